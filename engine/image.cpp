@@ -1,0 +1,58 @@
+#include "engine/image.h"
+
+#include <stb_image.h>
+
+#include <climits>
+#include <cstring>
+
+#include "engine/log.h"
+
+namespace hz {
+
+std::optional<Image> decodePng(std::span<const unsigned char> bytes, std::string* error) {
+  auto fail = [&](std::string why) -> std::optional<Image> {
+    if (error) {
+      *error = std::move(why);
+    }
+    return std::nullopt;
+  };
+  if (bytes.empty()) {
+    return fail("empty file");
+  }
+  if (bytes.size() > static_cast<size_t>(INT_MAX)) {
+    return fail("file too large");
+  }
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int length = static_cast<int>(bytes.size());
+  int w = 0, h = 0, channels = 0;
+  // Check the header first so a hostile size never reaches the allocation.
+  if (!stbi_info_from_memory(data, length, &w, &h, &channels)) {
+    return fail(std::string("not a PNG picture (") + stbi_failure_reason() + ")");
+  }
+  if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) {
+    return fail("picture size " + std::to_string(w) + "x" + std::to_string(h) + " out of range");
+  }
+  stbi_uc* pixels = stbi_load_from_memory(data, length, &w, &h, &channels, 4);
+  if (!pixels) {
+    return fail(std::string("corrupt PNG (") + stbi_failure_reason() + ")");
+  }
+  Image image;
+  image.width = w;
+  image.height = h;
+  image.rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  stbi_image_free(pixels);
+  return image;
+}
+
+Image loadImage(const AssetStore& assets, std::string_view name) {
+  std::string why;
+  if (auto bytes = assets.tryRead(name, &why)) {
+    if (auto image = decodePng(*bytes, &why)) {
+      return std::move(*image);
+    }
+  }
+  log("Could not load picture \"%s\": %s", AssetStore::printable(name).c_str(), why.c_str());
+  return {};
+}
+
+}  // namespace hz

@@ -1,0 +1,119 @@
+#include "engine/assets.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fixtures/log_capture.h"
+
+namespace hz {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AssetStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::path(::testing::TempDir()) /
+            ("assets_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "ui");
+    write("Ball.png", "ball bytes");
+    write("ui/Button.png", std::string("a\0b", 3));
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  void write(const std::string& name, const std::string& content) {
+    std::ofstream(root_ / name, std::ios::binary) << content;
+  }
+  fs::path root_;
+};
+
+TEST_F(AssetStoreTest, ReadsFilesAndSubfolders) {
+  AssetStore store(root_.string());
+  test::LogCapture logs;
+  auto ball = store.read("Ball.png");
+  ASSERT_TRUE(ball);
+  EXPECT_EQ(std::string(ball->begin(), ball->end()), "ball bytes");
+  auto button = store.read("ui/Button.png");
+  ASSERT_TRUE(button);
+  EXPECT_EQ(std::string(button->begin(), button->end()), std::string("a\0b", 3));
+  EXPECT_TRUE(store.exists("ui/Button.png"));
+  EXPECT_EQ(store.pathOf("ui/Button.png"), (root_ / "ui/Button.png").string());
+  EXPECT_TRUE(logs.lines.empty());
+}
+
+TEST_F(AssetStoreTest, RootWithTrailingSlashGivesTheSamePath) {
+  AssetStore store(root_.string() + "/");
+  EXPECT_EQ(store.pathOf("Ball.png"), (root_ / "Ball.png").string());
+}
+
+TEST_F(AssetStoreTest, RefusesNamesThatCouldLeaveTheRoot) {
+  struct Case {
+    std::string name;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"../Ball.png", "outside the asset root"},
+      {"ui/../../etc/passwd", "outside the asset root"},
+      {"..", "outside the asset root"},
+      {"/etc/passwd", "outside the asset root"},
+      {"ui\\Button.png", "backslash"},
+      {"", "empty"},
+      {std::string("Ball.png\0.txt", 13), "NUL"},
+  };
+  AssetStore store(root_.string());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AssetStore::printable(c.name));
+    EXPECT_FALSE(AssetStore::isSafeName(c.name));
+    test::LogCapture logs;
+    EXPECT_FALSE(store.read(c.name));
+    ASSERT_EQ(logs.lines.size(), 1u);
+    EXPECT_NE(logs.lines[0].find("Refused asset name \"" + AssetStore::printable(c.name) + "\""),
+              std::string::npos)
+        << logs.lines[0];
+    EXPECT_NE(logs.lines[0].find(c.reason), std::string::npos) << logs.lines[0];
+
+    logs.lines.clear();
+    EXPECT_FALSE(store.pathOf(c.name));
+    EXPECT_FALSE(store.exists(c.name));
+    EXPECT_EQ(logs.lines.size(), 2u);
+
+    logs.lines.clear();
+    std::string why;
+    EXPECT_FALSE(store.tryRead(c.name, &why));
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    EXPECT_TRUE(logs.lines.empty());
+  }
+}
+
+TEST_F(AssetStoreTest, SafeNames) {
+  for (const char* name : {"Ball.png", "ui/Button.png", ".hidden", "a.b.c", "deep/er/file"}) {
+    EXPECT_TRUE(AssetStore::isSafeName(name)) << name;
+  }
+}
+
+TEST_F(AssetStoreTest, MissingFileOrFolderIsOneLineNamingIt) {
+  AssetStore store(root_.string());
+  for (const char* name : {"Missing.png", "ui"}) {
+    SCOPED_TRACE(name);
+    test::LogCapture logs;
+    EXPECT_FALSE(store.read(name));
+    EXPECT_FALSE(store.exists(name));
+    ASSERT_EQ(logs.lines.size(), 1u);
+    EXPECT_NE(logs.lines[0].find(std::string("\"") + name + "\""), std::string::npos) << logs.lines[0];
+  }
+}
+
+TEST_F(AssetStoreTest, TryReadIsSilentAndSaysWhy) {
+  AssetStore store(root_.string());
+  test::LogCapture logs;
+  std::string why;
+  EXPECT_FALSE(store.tryRead("Missing.png", &why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_TRUE(store.tryRead("Ball.png", nullptr));
+  EXPECT_TRUE(logs.lines.empty());
+}
+
+}  // namespace
+}  // namespace hz

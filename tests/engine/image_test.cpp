@@ -1,0 +1,127 @@
+#include "engine/image.h"
+
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fixtures/log_capture.h"
+
+namespace hz {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<unsigned char> encodePng(int w, int h, int channels, const std::vector<unsigned char>& px) {
+  int length = 0;
+  unsigned char* png = stbi_write_png_to_mem(px.data(), w * channels, w, h, channels, &length);
+  std::vector<unsigned char> out(png, png + length);
+  STBIW_FREE(png);
+  return out;
+}
+
+// A 3 x 2 picture with a different colour and alpha in every pixel.
+std::vector<unsigned char> samplePixels() {
+  std::vector<unsigned char> px;
+  for (int i = 0; i < 6; ++i) {
+    px.insert(px.end(), {static_cast<unsigned char>(40 * i), static_cast<unsigned char>(255 - 30 * i),
+                         static_cast<unsigned char>(7 * i), static_cast<unsigned char>(250 - 40 * i)});
+  }
+  return px;
+}
+
+TEST(DecodePng, KeepsSizeRowOrderAndChannels) {
+  const auto px = samplePixels();
+  std::string why;
+  auto img = decodePng(encodePng(3, 2, 4, px), &why);
+  ASSERT_TRUE(img) << why;
+  EXPECT_EQ(img->width, 3);
+  EXPECT_EQ(img->height, 2);
+  EXPECT_FALSE(img->empty());
+  EXPECT_EQ(img->rgba, px);
+}
+
+TEST(DecodePng, ExpandsGreyAndRgbToOpaqueRgba) {
+  std::string why;
+  auto grey = decodePng(encodePng(2, 1, 1, {10, 200}), &why);
+  ASSERT_TRUE(grey) << why;
+  EXPECT_EQ(grey->rgba, (std::vector<unsigned char>{10, 10, 10, 255, 200, 200, 200, 255}));
+  auto rgb = decodePng(encodePng(1, 1, 3, {1, 2, 3}), &why);
+  ASSERT_TRUE(rgb) << why;
+  EXPECT_EQ(rgb->rgba, (std::vector<unsigned char>{1, 2, 3, 255}));
+}
+
+TEST(DecodePng, RefusesDamagedDataWithAReason) {
+  const auto good = encodePng(3, 2, 4, samplePixels());
+  std::vector<std::vector<unsigned char>> bad;
+  bad.push_back({});
+  bad.push_back({'n', 'o', 't', ' ', 'p', 'n', 'g'});
+  for (size_t cut = 1; cut < good.size(); ++cut) {
+    bad.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+  }
+  auto huge = good;  // IHDR width at bytes 16..19
+  huge[16] = 0x7f;
+  bad.push_back(huge);
+  for (const auto& bytes : bad) {
+    std::string why;
+    auto img = decodePng(bytes, &why);
+    // A cut inside the trailing IEND chunk can still hold every pixel; then the pixels must be right.
+    if (img) {
+      EXPECT_GE(bytes.size(), good.size() - 12);
+      EXPECT_EQ(img->rgba, samplePixels());
+    } else {
+      EXPECT_FALSE(why.empty()) << bytes.size();
+    }
+  }
+}
+
+TEST(DecodePng, FlippedBytesNeverCrash) {
+  const auto good = encodePng(3, 2, 4, samplePixels());
+  for (size_t i = 0; i < good.size(); ++i) {
+    for (unsigned char mask : {0x01, 0x80, 0xff}) {
+      auto bytes = good;
+      bytes[i] ^= mask;
+      std::string why;
+      auto img = decodePng(bytes, &why);
+      if (img) {
+        EXPECT_EQ(img->rgba.size(), static_cast<size_t>(img->width * img->height * 4));
+      }
+    }
+  }
+}
+
+TEST(LoadImage, MissingOrCorruptIsOneLineAndAnEmptyPicture) {
+  const fs::path root = fs::path(::testing::TempDir()) / "image_test_assets";
+  fs::create_directories(root);
+  std::ofstream(root / "Corrupt.png", std::ios::binary) << "\x89PNG garbage";
+  {
+    const auto png = encodePng(3, 2, 4, samplePixels());
+    std::ofstream(root / "Good.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+  AssetStore assets(root.string());
+  for (const char* name : {"Missing.png", "Corrupt.png", "../Good.png"}) {
+    SCOPED_TRACE(name);
+    test::LogCapture logs;
+    const Image img = loadImage(assets, name);
+    EXPECT_TRUE(img.empty());
+    EXPECT_EQ(img.width, 0);
+    EXPECT_EQ(img.height, 0);
+    ASSERT_EQ(logs.lines.size(), 1u);
+    EXPECT_EQ(logs.lines[0].rfind(std::string("Could not load picture \"") + name + "\": ", 0), 0u)
+        << logs.lines[0];
+  }
+  test::LogCapture logs;
+  const Image good = loadImage(assets, "Good.png");
+  EXPECT_EQ(good.width, 3);
+  EXPECT_EQ(good.rgba, samplePixels());
+  EXPECT_TRUE(logs.lines.empty());
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace hz
