@@ -1,0 +1,414 @@
+#include "engine/action.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/sprite.h"
+
+namespace hz {
+
+void FiniteAction::start(Node* target) {
+  Action::start(target);
+  elapsed_ = 0;
+}
+
+double FiniteAction::step(double dt) {
+  elapsed_ += dt;
+  if (elapsed_ + kTimeEpsilon >= duration_) {
+    update(1.0);
+    return std::max(0.0, elapsed_ - duration_);
+  }
+  update(elapsed_ / duration_);
+  return -1;
+}
+
+namespace ease {
+
+double backIn(double t) {
+  constexpr double s = 1.70158;
+  return t * t * ((s + 1) * t - s);
+}
+
+double backInOut(double t) {
+  constexpr double s = 1.70158 * 1.525;
+  t *= 2;
+  if (t < 1) return 0.5 * (t * t * ((s + 1) * t - s));
+  t -= 2;
+  return 0.5 * (t * t * ((s + 1) * t + s) + 2);
+}
+
+double bounceOut(double t) {
+  if (t < 1 / 2.75) return 7.5625 * t * t;
+  if (t < 2 / 2.75) {
+    t -= 1.5 / 2.75;
+    return 7.5625 * t * t + 0.75;
+  }
+  if (t < 2.5 / 2.75) {
+    t -= 2.25 / 2.75;
+    return 7.5625 * t * t + 0.9375;
+  }
+  t -= 2.625 / 2.75;
+  return 7.5625 * t * t + 0.984375;
+}
+
+}  // namespace ease
+
+namespace {
+
+class Delay final : public FiniteAction {
+ public:
+  using FiniteAction::FiniteAction;
+  void update(double) override {}
+};
+
+// An action that takes no time and does its work once per start.
+class Instant : public FiniteAction {
+ public:
+  Instant() : FiniteAction(0) {}
+  void start(Node* target) override {
+    FiniteAction::start(target);
+    done_ = false;
+  }
+  void update(double) override {
+    if (done_) return;
+    done_ = true;
+    perform();
+  }
+  virtual void perform() = 0;
+
+ private:
+  bool done_ = false;
+};
+
+class Call final : public Instant {
+ public:
+  explicit Call(std::function<void()> fn) : fn_(std::move(fn)) {}
+  void perform() override {
+    if (fn_) fn_();
+  }
+
+ private:
+  std::function<void()> fn_;
+};
+
+class ShowHide final : public Instant {
+ public:
+  explicit ShowHide(bool show) : show_(show) {}
+  void perform() override { target_->setVisible(show_); }
+
+ private:
+  bool show_;
+};
+
+class Place final : public Instant {
+ public:
+  explicit Place(Vec2 at) : at_(at) {}
+  void perform() override { target_->setPosition(at_); }
+
+ private:
+  Vec2 at_;
+};
+
+class RemoveSelf final : public Instant {
+ public:
+  void perform() override { target_->removeFromParent(true); }
+};
+
+class MoveTo final : public FiniteAction {
+ public:
+  MoveTo(double d, Vec2 to) : FiniteAction(d), to_(to) {}
+  void start(Node* target) override {
+    FiniteAction::start(target);
+    from_ = target->position();
+  }
+  void update(double t) override {
+    const float f = static_cast<float>(t);
+    target_->setPosition(from_ + (to_ - from_) * f);
+  }
+
+ private:
+  Vec2 from_, to_;
+};
+
+class ScaleTo final : public FiniteAction {
+ public:
+  ScaleTo(double d, float sx, float sy) : FiniteAction(d), toX_(sx), toY_(sy) {}
+  void start(Node* target) override {
+    FiniteAction::start(target);
+    fromX_ = target->scaleX();
+    fromY_ = target->scaleY();
+  }
+  void update(double t) override {
+    const float f = static_cast<float>(t);
+    target_->setScale(fromX_ + (toX_ - fromX_) * f, fromY_ + (toY_ - fromY_) * f);
+  }
+
+ private:
+  float fromX_ = 1, fromY_ = 1, toX_, toY_;
+};
+
+std::uint8_t opacityAt(double from, double to, double t) {
+  const double v = std::clamp(from + (to - from) * t, 0.0, 255.0);
+  return static_cast<std::uint8_t>(std::lround(v));
+}
+
+class FadeBetween final : public FiniteAction {
+ public:
+  // from < 0 means "the node's opacity when the action starts".
+  FadeBetween(double d, double from, double to) : FiniteAction(d), from_(from), to_(to) {}
+  void start(Node* target) override {
+    FiniteAction::start(target);
+    start_ = from_ < 0 ? target->opacity() : from_;
+  }
+  void update(double t) override { target_->setOpacity(opacityAt(start_, to_, t)); }
+
+ private:
+  double from_, to_, start_ = 0;
+};
+
+class Animate final : public FiniteAction {
+ public:
+  Animate(std::vector<std::string> pictures, double perFrame)
+      : FiniteAction(perFrame * static_cast<double>(pictures.size())), pictures_(std::move(pictures)) {}
+  void start(Node* target) override {
+    FiniteAction::start(target);
+    sprite_ = dynamic_cast<Sprite*>(target);
+    if (!sprite_) log("Frame animation on %s, which is not a sprite: ignored", target->name().c_str());
+    shown_ = -1;
+  }
+  void update(double t) override {
+    if (!sprite_ || pictures_.empty()) return;
+    const int n = static_cast<int>(pictures_.size());
+    const int i = std::clamp(static_cast<int>(std::floor(t * n + 1e-9)), 0, n - 1);
+    if (i == shown_) return;
+    shown_ = i;
+    sprite_->setPicture(pictures_[static_cast<std::size_t>(i)]);
+  }
+
+ private:
+  std::vector<std::string> pictures_;
+  Sprite* sprite_ = nullptr;
+  int shown_ = -1;
+};
+
+class Sequence final : public FiniteAction {
+ public:
+  explicit Sequence(std::vector<ActionPtr> steps) : FiniteAction(total(steps)), steps_(std::move(steps)) {
+    state_.assign(steps_.size(), kIdle);
+  }
+
+  void start(Node* target) override {
+    FiniteAction::start(target);
+    index_ = 0;
+    std::fill(state_.begin(), state_.end(), kIdle);
+  }
+
+  // Exact stepping: each step gets the time the one before it left over.
+  double step(double dt) override {
+    elapsed_ += dt;
+    while (index_ < steps_.size()) {
+      if (cancelled_) return -1;
+      FiniteAction& s = *steps_[index_];
+      if (state_[index_] == kIdle) {
+        s.start(target_);
+        state_[index_] = kStarted;
+      }
+      const double left = s.step(dt);
+      if (left < 0) return -1;
+      state_[index_] = kDone;
+      dt = left;
+      ++index_;
+    }
+    return dt;
+  }
+
+  // Progress-driven form, used when an easing curve wraps the sequence.
+  void update(double t) override {
+    const double at = t * duration_;
+    double begin = 0;
+    for (std::size_t i = 0; i < steps_.size() && !cancelled_; ++i) {
+      FiniteAction& s = *steps_[i];
+      const double d = s.duration();
+      const double end = begin + d;
+      if (i > 0 && at + kTimeEpsilon < begin) break;
+      if (state_[i] == kIdle) {
+        s.start(target_);
+        state_[i] = kStarted;
+      }
+      const bool last = i + 1 == steps_.size();
+      if (at + kTimeEpsilon >= end && (!last || t >= 1)) {
+        if (state_[i] != kDone) {
+          s.update(1.0);
+          state_[i] = kDone;
+        } else if (d > 0 && at < end) {
+          s.update(1.0);
+        }
+      } else {
+        s.update(d > 0 ? (at - begin) / d : 1.0);
+        if (d <= 0) state_[i] = kDone;
+      }
+      begin = end;
+    }
+  }
+
+  void cancel() override {
+    FiniteAction::cancel();
+    for (auto& s : steps_) s->cancel();
+  }
+
+ private:
+  static double total(const std::vector<ActionPtr>& steps) {
+    double d = 0;
+    for (const auto& s : steps) d += s ? s->duration() : 0;
+    return d;
+  }
+  enum : std::uint8_t { kIdle, kStarted, kDone };
+  std::vector<ActionPtr> steps_;
+  std::vector<std::uint8_t> state_;
+  std::size_t index_ = 0;
+};
+
+class Repeat final : public FiniteAction {
+ public:
+  Repeat(ActionPtr inner, int times)
+      : FiniteAction(inner->duration() * std::max(0, times)), inner_(std::move(inner)), times_(std::max(0, times)) {}
+
+  void start(Node* target) override {
+    FiniteAction::start(target);
+    count_ = 0;
+    innerStarted_ = false;
+  }
+
+  double step(double dt) override {
+    elapsed_ += dt;
+    while (count_ < times_) {
+      if (cancelled_) return -1;
+      if (!innerStarted_) {
+        inner_->start(target_);
+        innerStarted_ = true;
+      }
+      const double left = inner_->step(dt);
+      if (left < 0) return -1;
+      ++count_;
+      innerStarted_ = false;
+      dt = left;
+    }
+    return dt;
+  }
+
+  void update(double t) override {
+    if (times_ == 0) return;
+    const double at = t * times_;
+    const int k = std::clamp(static_cast<int>(std::floor(at)), 0, times_ - 1);
+    while (count_ < k) {
+      if (!innerStarted_) inner_->start(target_);
+      inner_->update(1.0);
+      ++count_;
+      innerStarted_ = false;
+    }
+    if (!innerStarted_) {
+      inner_->start(target_);
+      innerStarted_ = true;
+    }
+    inner_->update(t >= 1 ? 1.0 : at - k);
+  }
+
+  void cancel() override {
+    FiniteAction::cancel();
+    inner_->cancel();
+  }
+
+ private:
+  ActionPtr inner_;
+  int times_;
+  int count_ = 0;
+  bool innerStarted_ = false;
+};
+
+class RepeatForever final : public Action {
+ public:
+  explicit RepeatForever(ActionPtr inner) : inner_(std::move(inner)) {}
+  void start(Node* target) override {
+    Action::start(target);
+    innerStarted_ = false;
+  }
+  double step(double dt) override {
+    for (;;) {
+      if (cancelled_) return -1;
+      if (!innerStarted_) {
+        inner_->start(target_);
+        innerStarted_ = true;
+      }
+      const double left = inner_->step(dt);
+      if (left < 0) return -1;
+      innerStarted_ = false;
+      // An inner action that takes no time runs once per frame rather than forever within one.
+      if (inner_->duration() <= kTimeEpsilon) return -1;
+      dt = left;
+    }
+  }
+
+  void cancel() override {
+    Action::cancel();
+    inner_->cancel();
+  }
+
+ private:
+  ActionPtr inner_;
+  bool innerStarted_ = false;
+};
+
+class Ease final : public FiniteAction {
+ public:
+  Ease(ActionPtr inner, double (*curve)(double))
+      : FiniteAction(inner->duration()), inner_(std::move(inner)), curve_(curve) {}
+  void start(Node* target) override {
+    FiniteAction::start(target);
+    inner_->start(target);
+  }
+  void update(double t) override { inner_->update(t >= 1 ? 1.0 : curve_(t)); }
+  void cancel() override {
+    FiniteAction::cancel();
+    inner_->cancel();
+  }
+
+ private:
+  ActionPtr inner_;
+  double (*curve_)(double);
+};
+
+}  // namespace
+
+namespace act {
+
+ActionPtr delay(double seconds) { return std::make_unique<Delay>(seconds); }
+ActionPtr call(std::function<void()> fn) { return std::make_unique<Call>(std::move(fn)); }
+ActionPtr moveTo(double seconds, Vec2 to) { return std::make_unique<MoveTo>(seconds, to); }
+ActionPtr scaleTo(double seconds, float s) { return std::make_unique<ScaleTo>(seconds, s, s); }
+ActionPtr scaleTo(double seconds, float sx, float sy) { return std::make_unique<ScaleTo>(seconds, sx, sy); }
+ActionPtr fadeIn(double seconds) { return std::make_unique<FadeBetween>(seconds, 0, 255); }
+ActionPtr fadeOut(double seconds) { return std::make_unique<FadeBetween>(seconds, 255, 0); }
+ActionPtr fadeTo(double seconds, std::uint8_t opacity) {
+  return std::make_unique<FadeBetween>(seconds, -1, opacity);
+}
+ActionPtr show() { return std::make_unique<ShowHide>(true); }
+ActionPtr hide() { return std::make_unique<ShowHide>(false); }
+ActionPtr place(Vec2 at) { return std::make_unique<Place>(at); }
+ActionPtr removeSelf() { return std::make_unique<RemoveSelf>(); }
+ActionPtr animate(std::vector<std::string> pictures, double secondsPerFrame) {
+  return std::make_unique<Animate>(std::move(pictures), secondsPerFrame);
+}
+ActionPtr repeat(ActionPtr inner, int times) { return std::make_unique<Repeat>(std::move(inner), times); }
+std::unique_ptr<Action> repeatForever(ActionPtr inner) { return std::make_unique<RepeatForever>(std::move(inner)); }
+ActionPtr easeBackIn(ActionPtr inner) { return std::make_unique<Ease>(std::move(inner), ease::backIn); }
+ActionPtr easeBackInOut(ActionPtr inner) { return std::make_unique<Ease>(std::move(inner), ease::backInOut); }
+ActionPtr easeBounceOut(ActionPtr inner) { return std::make_unique<Ease>(std::move(inner), ease::bounceOut); }
+ActionPtr sequence(std::vector<ActionPtr> steps) {
+  std::erase(steps, nullptr);
+  return std::make_unique<Sequence>(std::move(steps));
+}
+
+}  // namespace act
+}  // namespace hz

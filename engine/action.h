@@ -1,0 +1,106 @@
+// Actions: timed changes of a node, run by the engine once per frame while the node is in the
+// running scene and the game is not paused.
+//
+//   using namespace hz::act;
+//   node->runAction(sequence(delay(3), show(), moveTo(1, {512, 96}), call([] { ... })));
+//   node->runAction(repeatForever(sequence(scaleTo(0.2, 0.9f), scaleTo(0.2, 1.0f))));
+//   node->runAction(easeBackIn(moveTo(0.5, {-200, 384})));
+//
+// Time is exact: an action's elapsed time is the sum of the frame times it has run. In a sequence,
+// instant steps run in the same frame in which the step before them completes, and time left over
+// when a step completes carries into the next one. A node's actions start on the first frame in
+// which the node is running.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/geometry.h"
+
+namespace hz {
+
+class Node;
+
+// Completion tolerance: durations are compared with summed frame times, which carry rounding error.
+inline constexpr double kTimeEpsilon = 1e-7;
+
+class Action {
+ public:
+  virtual ~Action() = default;
+  // Called once on the first frame the action runs; restarts the action when called again.
+  virtual void start(Node* target) { target_ = target; }
+  // Advances by dt seconds. Returns the time left over if the action completed in this step (>= 0),
+  // or a negative value while it goes on.
+  virtual double step(double dt) = 0;
+  Node* target() const { return target_; }
+  // Stops the action for good, also in the middle of its own step (a sequence whose call-back removes
+  // the node runs no further steps).
+  virtual void cancel() { cancelled_ = true; }
+  bool cancelled() const { return cancelled_; }
+
+ protected:
+  Node* target_ = nullptr;
+  bool cancelled_ = false;
+};
+
+// An action with a known duration whose state is a function of its progress t (0 at start, 1 at
+// the end; easing may take t outside [0, 1]).
+class FiniteAction : public Action {
+ public:
+  explicit FiniteAction(double duration) : duration_(duration < 0 ? 0 : duration) {}
+  double duration() const { return duration_; }
+  void start(Node* target) override;
+  double step(double dt) override;
+  virtual void update(double t) = 0;
+  double elapsed() const { return elapsed_; }
+
+ protected:
+  double duration_;
+  double elapsed_ = 0;
+};
+
+using ActionPtr = std::unique_ptr<FiniteAction>;
+
+namespace ease {
+// Easing curves: pure functions of progress t in [0, 1], with f(0) = 0 and f(1) = 1.
+double backIn(double t);
+double backInOut(double t);
+double bounceOut(double t);
+}  // namespace ease
+
+namespace act {
+
+ActionPtr delay(double seconds);
+ActionPtr call(std::function<void()> fn);
+ActionPtr moveTo(double seconds, Vec2 to);
+ActionPtr scaleTo(double seconds, float s);
+ActionPtr scaleTo(double seconds, float sx, float sy);
+ActionPtr fadeIn(double seconds);
+ActionPtr fadeOut(double seconds);
+ActionPtr fadeTo(double seconds, std::uint8_t opacity);
+ActionPtr show();
+ActionPtr hide();
+ActionPtr place(Vec2 at);
+// Removes the node from its parent (with cleanup: its actions stop).
+ActionPtr removeSelf();
+// Shows each picture in turn for secondsPerFrame; the target must be a Sprite.
+ActionPtr animate(std::vector<std::string> pictures, double secondsPerFrame);
+ActionPtr repeat(ActionPtr inner, int times);
+std::unique_ptr<Action> repeatForever(ActionPtr inner);
+ActionPtr easeBackIn(ActionPtr inner);
+ActionPtr easeBackInOut(ActionPtr inner);
+ActionPtr easeBounceOut(ActionPtr inner);
+ActionPtr sequence(std::vector<ActionPtr> steps);
+
+template <class... A>
+ActionPtr sequence(ActionPtr first, A&&... rest) {
+  std::vector<ActionPtr> steps;
+  steps.push_back(std::move(first));
+  (steps.push_back(std::forward<A>(rest)), ...);
+  return sequence(std::move(steps));
+}
+
+}  // namespace act
+}  // namespace hz

@@ -1,0 +1,349 @@
+#include "engine/automation.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "engine/application.h"
+#include "engine/engine.h"
+#include "engine/json.h"
+#include "engine/label.h"
+#include "engine/log.h"
+#include "engine/settings.h"
+
+namespace hz {
+namespace {
+
+constexpr std::size_t kMaxLogLines = 100000;
+
+double parseNumber(const std::string& s) {
+  double v = 0;
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, v);
+  if (ec != std::errc() || p != end || !std::isfinite(v)) {
+    throw Automation::CommandError{"not a number: " + s};
+  }
+  return v;
+}
+
+void need(const std::vector<std::string>& args, std::size_t n, const char* usage) {
+  if (args.size() != n + 1) throw Automation::CommandError{std::string("usage: ") + usage};
+}
+
+}  // namespace
+
+double jsonFloat(float v) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  if (ec != std::errc()) return v;
+  double d = 0;
+  std::from_chars(buf, end, d);
+  return d;
+}
+
+namespace {
+double fl(float v) { return jsonFloat(v); }
+
+void point(JsonWriter& out, float x, float y) { out.beginArray().value(fl(x)).value(fl(y)).endArray(); }
+
+const Node* findVisible(const Node& n, std::string_view name) {
+  if (!n.visible()) return nullptr;
+  if (n.name() == name) return &n;
+  for (const Node* c : n.children()) {
+    if (const Node* hit = findVisible(*c, name)) return hit;
+  }
+  return nullptr;
+}
+
+void findAll(const Node& n, std::string_view name, std::vector<const Node*>& out) {
+  if (n.name() == name) out.push_back(&n);
+  for (const Node* c : n.children()) findAll(*c, name, out);
+}
+
+// The class of a scene for tools: the class of its first layer, else the scene's own.
+std::string_view sceneClass(const Node* scene) {
+  if (!scene) return "";
+  for (const Node* c : scene->children()) {
+    if (c->className() != "Node" && c->className() != "Sprite" && c->className() != "Label") return c->className();
+  }
+  return scene->className();
+}
+
+}  // namespace
+
+Automation::Automation(Engine& engine) : engine_(engine) {}
+
+Automation::~Automation() {
+  if (recording_) setLogSink(std::move(previousSink_));
+}
+
+double Automation::roundTime(double t) { return std::round(t * 1e6) / 1e6; }
+double Automation::now() const { return roundTime(engine_.time()); }
+
+void Automation::startRecording() {
+  if (recording_) return;
+  recording_ = true;
+  engine_.audio().setRecording(true);
+  engine_.host().setRecording(true);
+  previousSink_ = setLogSink([this](std::string_view line) {
+    if (log_.size() >= kMaxLogLines) log_.erase(log_.begin());
+    log_.push_back({now(), std::string(line)});
+    if (echo_ && previousSink_) previousSink_(line);
+  });
+}
+
+void Automation::addStateField(std::string name, StateField field) { state_[std::move(name)] = std::move(field); }
+
+void Automation::removeStateField(std::string_view name) {
+  if (auto it = state_.find(name); it != state_.end()) state_.erase(it);
+}
+
+void Automation::addCommand(std::string name, Command command) { commands_[std::move(name)] = std::move(command); }
+
+void Automation::writeNode(JsonWriter& out, const Node& n) {
+  out.beginObject();
+  out.key("class").value(n.className());
+  out.key("name").value(n.name());
+  out.key("tag");
+  if (n.tag()) {
+    out.value(*n.tag());
+  } else {
+    out.null();
+  }
+  out.key("z").value(n.z());
+  out.key("visible").value(n.visible());
+  out.key("opacity").value(static_cast<int>(n.opacity()));
+  out.key("color").beginArray().value(n.color().r).value(n.color().g).value(n.color().b).endArray();
+  out.key("pos");
+  point(out, n.position().x, n.position().y);
+  out.key("anchor");
+  point(out, n.anchor().x, n.anchor().y);
+  out.key("scale");
+  point(out, n.scaleX(), n.scaleY());
+  out.key("size");
+  point(out, n.contentSize().width, n.contentSize().height);
+  const Rect box = n.worldBox();
+  out.key("box")
+      .beginArray()
+      .value(fl(box.origin.x))
+      .value(fl(box.origin.y))
+      .value(fl(box.size.width))
+      .value(fl(box.size.height))
+      .endArray();
+  out.key("actions").value(n.runningActions());
+  n.describe(out);
+  out.key("children").beginArray();
+  for (const Node* c : n.children()) writeNode(out, *c);
+  out.endArray();
+  out.endObject();
+}
+
+void Automation::runFrames(long long n, JsonWriter& out) {
+  if (n < 1) n = 1;
+  for (long long i = 0; i < n && !quit_; ++i) {
+    if (runFrame_) {
+      runFrame_();
+    } else {
+      engine_.tick(1.0 / 60);
+    }
+  }
+  out.key("t").value(now());
+  out.key("frames").value(static_cast<std::int64_t>(n));
+}
+
+std::string Automation::execute(std::string_view line) {
+  std::vector<std::string> args;
+  JsonWriter out;
+  try {
+    args = splitCommand(line);
+  } catch (...) {
+    args.clear();
+  }
+  if (args.empty()) {
+    std::size_t i = line.find_first_not_of(" \t\r\n");
+    if (i == std::string_view::npos || line[i] == '#') return {};
+    out.beginObject().key("ok").value(false).key("error").value("could not parse the command").endObject();
+    return out.str();
+  }
+  if (args[0].starts_with("#")) return {};
+  JsonWriter body;
+  body.beginObject().key("ok").value(true);
+  try {
+    reply(args, body);
+  } catch (const CommandError& e) {
+    out.beginObject().key("ok").value(false).key("error").value(e.message).endObject();
+    return out.str();
+  }
+  body.endObject();
+  return body.str();
+}
+
+void Automation::reply(const std::vector<std::string>& args, JsonWriter& out) {
+  const std::string& cmd = args[0];
+  Engine& e = engine_;
+  if (cmd == "step") {
+    need(args, 1, "step SECONDS");
+    const double s = parseNumber(args[1]);
+    if (s < 0 || s > 1e6) throw CommandError{"step out of range"};
+    runFrames(std::llround(s * 60), out);
+  } else if (cmd == "frames") {
+    need(args, 1, "frames N");
+    const double n = parseNumber(args[1]);
+    if (n < 0 || n > 1e8 || n != std::floor(n)) throw CommandError{"frames must be a whole number"};
+    runFrames(static_cast<long long>(n), out);
+  } else if (cmd == "down" || cmd == "move" || cmd == "up" || cmd == "tap") {
+    need(args, 2, (cmd + " X Y").c_str());
+    const Vec2 p{static_cast<float>(parseNumber(args[1])), static_cast<float>(parseNumber(args[2]))};
+    if (cmd == "down") e.events().touchBegan(0, p);
+    if (cmd == "move") e.events().touchMoved(0, p);
+    if (cmd == "up") e.events().touchEnded(0, p);
+    if (cmd == "tap") {
+      e.events().touchBegan(0, p);
+      e.events().touchEnded(0, p);
+    }
+  } else if (cmd == "tapnode") {
+    need(args, 1, "tapnode NAME");
+    const Node* n = e.runningScene() ? findVisible(*e.runningScene(), args[1]) : nullptr;
+    if (!n) throw CommandError{"no visible node named " + args[1]};
+    const Rect b = n->worldBox();
+    const Vec2 p{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
+    e.events().touchBegan(0, p);
+    e.events().touchEnded(0, p);
+    out.key("x").value(fl(p.x)).key("y").value(fl(p.y));
+  } else if (cmd == "key") {
+    need(args, 1, "key back|N");
+    int code = kKeyBack;
+    if (args[1] != "back") {
+      const double v = parseNumber(args[1]);
+      if (v != std::floor(v) || v < 0 || v > 100000) throw CommandError{"bad key code"};
+      code = static_cast<int>(v);
+    }
+    e.events().keyPressed(code);
+    e.events().keyReleased(code);
+  } else if (cmd == "background" || cmd == "foreground") {
+    need(args, 0, cmd.c_str());
+    if (app_) {
+      if (cmd == "background") {
+        app_->enteredBackground();
+      } else {
+        app_->enteringForeground();
+      }
+    }
+  } else if (cmd == "tree") {
+    need(args, 0, "tree");
+    out.key("t").value(now());
+    out.key("scene");
+    if (e.runningScene()) {
+      writeNode(out, *e.runningScene());
+    } else {
+      out.null();
+    }
+    out.key("transition");
+    if (auto tr = e.transition()) {
+      out.beginObject()
+          .key("from")
+          .value(sceneClass(tr->from))
+          .key("to")
+          .value(sceneClass(tr->to))
+          .key("elapsed")
+          .value(roundTime(tr->elapsed))
+          .key("duration")
+          .value(tr->duration)
+          .endObject();
+    } else {
+      out.null();
+    }
+  } else if (cmd == "find") {
+    need(args, 1, "find NAME");
+    std::vector<const Node*> found;
+    if (e.runningScene()) findAll(*e.runningScene(), args[1], found);
+    out.key("nodes").beginArray();
+    for (const Node* n : found) writeNode(out, *n);
+    out.endArray();
+  } else if (cmd == "state") {
+    need(args, 0, "state");
+    out.key("t").value(now());
+    out.key("scene").value(sceneClass(e.runningScene()));
+    out.key("paused").value(e.paused());
+    out.key("dispatch").value(e.events().enabled());
+    out.key("audio")
+        .beginObject()
+        .key("musicVolume")
+        .value(fl(e.audio().musicVolume()))
+        .key("effectsVolume")
+        .value(fl(e.audio().effectsVolume()))
+        .key("musicPlaying")
+        .value(e.audio().isMusicPlaying())
+        .endObject();
+    out.key("game").beginObject();
+    for (const auto& [name, field] : state_) {
+      out.key(name);
+      field(out);
+    }
+    out.endObject();
+  } else if (cmd == "audio") {
+    need(args, 0, "audio");
+    out.key("events").beginArray();
+    for (const AudioEvent& ev : e.audio().takeEvents()) {
+      out.beginObject().key("t").value(roundTime(ev.t)).key("op").value(ev.op);
+      if (ev.op == "playEffect") {
+        out.key("file").value(ev.file).key("loop").value(ev.loop);
+        out.key("pitch").value(fl(ev.pitch)).key("pan").value(fl(ev.pan));
+        out.key("gain").value(fl(ev.gain)).key("id").value(static_cast<std::int64_t>(ev.id));
+      } else if (ev.op == "playMusic") {
+        out.key("file").value(ev.file).key("loop").value(ev.loop);
+      } else if (ev.op == "stopEffect" || ev.op == "pauseEffect" || ev.op == "resumeEffect") {
+        out.key("id").value(static_cast<std::int64_t>(ev.id));
+      } else if (ev.op == "effectsVolume" || ev.op == "musicVolume") {
+        out.key("value").value(fl(ev.value));
+      }
+      out.endObject();
+    }
+    out.endArray();
+  } else if (cmd == "host") {
+    need(args, 0, "host");
+    out.key("calls").beginArray();
+    for (const HostCall& c : e.host().takeCalls()) {
+      out.beginObject().key("t").value(roundTime(c.t)).key("call").value(c.call);
+      if (c.call == "openUrl") {
+        out.key("url").value(c.url);
+      } else {
+        out.key("arg");
+        if (c.arg) {
+          out.value(*c.arg);
+        } else {
+          out.null();
+        }
+      }
+      out.endObject();
+    }
+    out.endArray();
+  } else if (cmd == "log") {
+    need(args, 0, "log");
+    out.key("lines").beginArray();
+    for (const LogLine& l : log_) out.beginObject().key("t").value(l.t).key("text").value(l.text).endObject();
+    out.endArray();
+    log_.clear();
+  } else if (cmd == "settings") {
+    need(args, 0, "settings");
+    out.key("values").beginObject();
+    for (const auto& [k, v] : e.settings().values()) {
+      out.key(k);
+      if (const float* f = std::get_if<float>(&v)) {
+        out.value(fl(*f));
+      } else {
+        out.value(std::get<bool>(v));
+      }
+    }
+    out.endObject();
+    out.key("flushes").value(e.settings().flushCount());
+  } else if (cmd == "quit") {
+    need(args, 0, "quit");
+    quit_ = true;
+  } else if (auto it = commands_.find(cmd); it != commands_.end()) {
+    it->second(args, out);
+  } else {
+    throw CommandError{"unknown command: " + cmd};
+  }
+}
+
+}  // namespace hz

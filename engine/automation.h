@@ -1,0 +1,85 @@
+// The automation protocol: text commands in, one line of JSON out per command. The headless driver
+// feeds it from a script or stdin; the web build exposes it to the page; tests call it directly.
+//
+//   hz::Automation& a = engine.automation();
+//   a.setFrameRunner([&] { engine.tick(1.0 / 60); });
+//   a.setApplication(&app);
+//   a.addStateField("CurrentQuestion", [](hz::JsonWriter& j) { j.value(CurrentQuestion); });
+//   a.addCommand("bank", [](const auto& args, hz::JsonWriter& j) { ... });
+//   std::string reply = a.execute("tap 512 384");   // {"ok":true}
+//
+// Frames are exactly 1/60 s; times in replies are seconds since launch, rounded to microseconds.
+// The command table and the node format are documented in docs/protocol.md.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hz {
+
+class Application;
+class Engine;
+class JsonWriter;
+class Node;
+
+// A float as the double with the same shortest decimal form, so 0.8f is written 0.8, not
+// 0.800000011920929.
+double jsonFloat(float v);
+
+class Automation {
+ public:
+  using StateField = std::function<void(JsonWriter&)>;
+  // A command writes the members of its reply after "ok":true, or throws CommandError.
+  using Command = std::function<void(const std::vector<std::string>& args, JsonWriter&)>;
+
+  struct CommandError {
+    std::string message;
+  };
+
+  explicit Automation(Engine& engine);
+  ~Automation();
+
+  void setApplication(Application* app) { app_ = app; }
+  // Runs one frame of 1/60 s (the platform's frame: engine tick plus whatever it draws).
+  void setFrameRunner(std::function<void()> run) { runFrame_ = std::move(run); }
+  // Starts capturing log lines, audio and host calls for the replies.
+  void startRecording();
+  // Whether captured log lines are also passed to the sink that was there before.
+  void setLogEcho(bool on) { echo_ = on; }
+
+  void addStateField(std::string name, StateField field);
+  void removeStateField(std::string_view name);
+  void addCommand(std::string name, Command command);
+
+  // One command line in, one JSON line out (no newline). Blank and "#" lines give an empty string.
+  std::string execute(std::string_view line);
+  bool quitRequested() const { return quit_; }
+  double now() const;
+
+  static double roundTime(double t);
+  static void writeNode(JsonWriter& out, const Node& node);
+
+ private:
+  void runFrames(long long n, JsonWriter& out);
+  void reply(const std::vector<std::string>& args, JsonWriter& out);
+
+  Engine& engine_;
+  Application* app_ = nullptr;
+  std::function<void()> runFrame_;
+  std::map<std::string, StateField, std::less<>> state_;
+  std::map<std::string, Command, std::less<>> commands_;
+  struct LogLine {
+    double t;
+    std::string text;
+  };
+  std::vector<LogLine> log_;
+  bool recording_ = false;
+  bool echo_ = false;
+  bool quit_ = false;
+  std::function<void(std::string_view)> previousSink_;
+};
+
+}  // namespace hz

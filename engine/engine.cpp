@@ -1,0 +1,358 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/action.h"
+#include "engine/assets.h"
+#include "engine/automation.h"
+#include "engine/font.h"
+#include "engine/log.h"
+#include "engine/particles.h"
+#include "engine/pictures.h"
+#include "engine/settings.h"
+
+namespace hz {
+namespace {
+Engine* g_current = nullptr;
+}  // namespace
+
+Engine::Engine(EngineConfig config)
+    : frameSize_(config.frameSize),
+      platformMakesView_(config.platformMakesView),
+      random_(std::move(config.random)),
+      events_(*this),
+      previous_(g_current) {
+  g_current = this;
+  auto clock = [this] { return time_; };
+  audio_ = std::make_unique<AudioFront>(std::move(config.audio), clock);
+  host_ = std::make_unique<Host>(std::move(config.host), clock);
+  settings_ = std::make_unique<Settings>(config.settings ? std::move(config.settings)
+                                                         : std::make_unique<MemorySettingsStorage>());
+  settings_->load();
+  assets_ = std::make_unique<AssetStore>(config.assetRoot);
+  pictures_ = std::make_unique<Pictures>(*assets_);
+  fonts_ = std::make_unique<FontCache>(*assets_);
+  automation_ = std::make_unique<Automation>(*this);
+  if (platformMakesView_) view_ = std::make_unique<View>("platform", frameSize_);
+}
+
+Engine::~Engine() {
+  fade_.reset();
+  if (scene_ && scene_->running()) scene_->exitTree();
+  sceneOwner_.reset();
+  scene_ = nullptr;
+  orphans_.clear();
+  automation_.reset();
+  actions_.clear();
+  timers_.clear();
+  g_current = previous_;
+}
+
+Engine& Engine::current() {
+  if (!g_current) {
+    log("No engine exists: a node or service was used before the platform made the engine");
+    std::abort();
+  }
+  return *g_current;
+}
+
+bool Engine::exists() { return g_current != nullptr; }
+
+View& Engine::createView(std::string name) {
+  view_ = std::make_unique<View>(std::move(name), frameSize_);
+  return *view_;
+}
+
+void Engine::setFrameSize(Size s) {
+  frameSize_ = s;
+  if (view_) view_->setFrameSize(s);
+}
+
+// Scenes ---------------------------------------------------------------------------------------
+
+void Engine::runWithScene(Scene* scene) {
+  if (scene_) {
+    replaceScene(scene);
+    return;
+  }
+  setScene(scene, 0);
+}
+
+void Engine::replaceScene(Scene* scene) { setScene(scene, 0); }
+void Engine::replaceScene(Scene* scene, double fadeSeconds) { setScene(scene, fadeSeconds); }
+
+void Engine::setScene(Scene* scene, double fade) {
+  if (!scene || scene == scene_) return;
+  std::unique_ptr<Node> owned = claim(scene);
+  if (!owned) {
+    log("replaceScene refused: the scene is not owned by the engine");
+    return;
+  }
+  // A fade still running is cut short: its old scene goes now.
+  if (fade_) {
+    adopt(std::move(fade_->from));
+    fade_.reset();
+  }
+  std::unique_ptr<Node> old = std::move(sceneOwner_);
+  if (old) {
+    if (old->running()) old->exitTree();
+    old->cleanupTree();
+  }
+  sceneOwner_ = std::move(owned);
+  scene_ = scene;
+  scene_->enterTree();
+  if (old) {
+    if (fade > 0) {
+      fade_ = Fade{std::move(old), 0, fade};
+    } else {
+      adopt(std::move(old));
+    }
+  }
+}
+
+std::optional<TransitionInfo> Engine::transition() const {
+  if (!fade_) return std::nullopt;
+  return TransitionInfo{static_cast<Scene*>(fade_->from.get()), scene_, fade_->elapsed, fade_->duration};
+}
+
+// Frame ----------------------------------------------------------------------------------------
+
+void Engine::tick(double dt) {
+  if (dt < 0) dt = 0;
+  ++frames_;
+  time_ += dt;
+  mainQueue_.drain();
+  if (!paused_) {
+    stepTimers(dt);
+    stepActions(dt);
+    stepParticles(dt);
+    stepTransition(dt);
+  }
+  endFrame();
+}
+
+void Engine::stepTimers(double dt) {
+  ++iterating_;
+  const std::size_t n = timers_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (timers_[i].dead || !timers_[i].node->running()) continue;
+    TimerEntry& t = timers_[i];
+    t.elapsed += dt;
+    if (t.elapsed + kTimeEpsilon >= t.interval) {
+      t.elapsed = std::max(0.0, t.elapsed - t.interval);
+      // The call may schedule (and so restart) this very timer, or add others: copy what it needs.
+      std::function<void()> fn = t.fn;
+      fn();
+    }
+  }
+  --iterating_;
+  compact();
+}
+
+void Engine::stepActions(double dt) {
+  ++iterating_;
+  const std::size_t n = actions_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (actions_[i].dead || !actions_[i].node->running()) continue;
+    Action* a = actions_[i].action.get();
+    if (!actions_[i].started) {
+      actions_[i].started = true;
+      a->start(actions_[i].node);
+    }
+    if (a->step(dt) >= 0) actions_[i].dead = true;
+  }
+  --iterating_;
+  compact();
+}
+
+void Engine::stepParticles(double dt) {
+  ++iterating_;
+  const std::vector<ParticleSystem*> now = particles_;
+  for (ParticleSystem* p : now) {
+    if (std::find(particles_.begin(), particles_.end(), p) != particles_.end()) p->update(dt);
+  }
+  --iterating_;
+}
+
+void Engine::stepTransition(double dt) {
+  if (!fade_) return;
+  fade_->elapsed += dt;
+  if (fade_->elapsed + kTimeEpsilon >= fade_->duration) {
+    adopt(std::move(fade_->from));
+    fade_.reset();
+  }
+}
+
+void Engine::compact() {
+  if (iterating_ > 0) return;
+  std::erase_if(actions_, [](const ActionEntry& e) { return e.dead; });
+  std::erase_if(timers_, [](const TimerEntry& e) { return e.dead; });
+}
+
+void Engine::endFrame() {
+  // Destroying a node may release others (its children); loop until nothing is left.
+  while (!orphans_.empty()) {
+    std::vector<std::unique_ptr<Node>> dying;
+    dying.swap(orphans_);
+    dying.clear();
+  }
+}
+
+// Drawing --------------------------------------------------------------------------------------
+
+void Engine::drawTree(const Node& node, DrawList& list, const Affine& parent, float opacity, Color3 color) {
+  if (!node.visible()) return;
+  const Affine world = parent * node.nodeToParent();
+  const float o = opacity * (node.opacity() / 255.0f);
+  const Color3 nc = node.color();
+  const Color3 c{static_cast<std::uint8_t>(color.r * nc.r / 255), static_cast<std::uint8_t>(color.g * nc.g / 255),
+                 static_cast<std::uint8_t>(color.b * nc.b / 255)};
+  node.draw(list, world, o, c);
+  node.sortChildren();
+  for (const auto& child : node.children_) drawTree(*child, list, world, o, c);
+}
+
+void Engine::buildDrawList(DrawList& list) {
+  list.clear();
+  list.designSize = designSize();
+  const Size d = designSize();
+  auto black = [&](double alpha) {
+    DrawQuad& q = pushQuad(list, Affine::identity(), {{0, 0}, d}, {0, 0, 0, 255});
+    q.color.a = static_cast<std::uint8_t>(std::clamp(alpha, 0.0, 1.0) * 255 + 0.5);
+  };
+  if (fade_) {
+    const double t = fade_->duration > 0 ? fade_->elapsed / fade_->duration : 1;
+    if (t < 0.5) {
+      drawTree(*fade_->from, list, Affine::identity(), 1, {255, 255, 255});
+      black(t * 2);
+    } else if (scene_) {
+      drawTree(*scene_, list, Affine::identity(), 1, {255, 255, 255});
+      black((1 - t) * 2);
+    }
+    return;
+  }
+  if (scene_) drawTree(*scene_, list, Affine::identity(), 1, {255, 255, 255});
+}
+
+// Services -------------------------------------------------------------------------------------
+
+std::uint32_t Engine::random() {
+  if (random_) return random_();
+  // No seam installed: a fixed sequence, so behaviour stays reproducible.
+  rngState_ = rngState_ * 6364136223846793005ULL + 1442695040888963407ULL;
+  return static_cast<std::uint32_t>(rngState_ >> 33);
+}
+
+float Engine::randomMinus1To1() {
+  if (!rngSeeded_) {
+    rngSeeded_ = true;
+    rngState_ = (static_cast<std::uint64_t>(random()) << 32) | random();
+  }
+  // xorshift64*
+  rngState_ ^= rngState_ >> 12;
+  rngState_ ^= rngState_ << 25;
+  rngState_ ^= rngState_ >> 27;
+  const std::uint64_t r = rngState_ * 2685821657736338717ULL;
+  return static_cast<float>(static_cast<double>(r >> 11) / 9007199254740992.0 * 2.0 - 1.0);
+}
+
+std::uint32_t arc4random() { return Engine::current().random(); }
+
+// Node bookkeeping -----------------------------------------------------------------------------
+
+void Engine::adopt(std::unique_ptr<Node> node) {
+  if (node) orphans_.push_back(std::move(node));
+}
+
+std::unique_ptr<Node> Engine::claim(Node* node) {
+  for (auto it = orphans_.rbegin(); it != orphans_.rend(); ++it) {
+    if (it->get() == node) {
+      std::unique_ptr<Node> owned = std::move(*it);
+      orphans_.erase(std::next(it).base());
+      return owned;
+    }
+  }
+  return nullptr;
+}
+
+bool Engine::isOrphan(const Node* node) const {
+  return std::any_of(orphans_.begin(), orphans_.end(), [&](const auto& o) { return o.get() == node; });
+}
+
+Action* Engine::addAction(Node* node, std::unique_ptr<Action> action) {
+  Action* raw = action.get();
+  actions_.push_back({node, std::move(action)});
+  return raw;
+}
+
+void Engine::stopActions(const Node* node) {
+  for (auto& e : actions_) {
+    if (e.node == node && !e.dead) {
+      e.dead = true;
+      e.action->cancel();
+    }
+  }
+  compact();
+}
+
+void Engine::stopAction(const Node* node, const Action* action) {
+  for (auto& e : actions_) {
+    if (e.node == node && e.action.get() == action && !e.dead) {
+      e.dead = true;
+      e.action->cancel();
+    }
+  }
+  compact();
+}
+
+int Engine::actionCount(const Node* node) const {
+  return static_cast<int>(
+      std::count_if(actions_.begin(), actions_.end(), [&](const ActionEntry& e) { return e.node == node && !e.dead; }));
+}
+
+void Engine::addTimer(Node* node, std::string key, std::function<void()> fn, double interval) {
+  for (auto& t : timers_) {
+    if (t.node == node && !t.dead && t.key == key) {
+      t.fn = std::move(fn);
+      t.interval = interval;
+      t.elapsed = 0;
+      return;
+    }
+  }
+  timers_.push_back({node, std::move(key), std::move(fn), interval});
+}
+
+void Engine::removeTimer(const Node* node, std::string_view key) {
+  for (auto& t : timers_) {
+    if (t.node == node && t.key == key) t.dead = true;
+  }
+  compact();
+}
+
+void Engine::removeTimers(const Node* node) {
+  for (auto& t : timers_) {
+    if (t.node == node) t.dead = true;
+  }
+  compact();
+}
+
+bool Engine::hasTimer(const Node* node, std::string_view key) const {
+  return std::any_of(timers_.begin(), timers_.end(),
+                     [&](const TimerEntry& t) { return t.node == node && !t.dead && t.key == key; });
+}
+
+void Engine::addParticles(ParticleSystem* p) {
+  if (std::find(particles_.begin(), particles_.end(), p) == particles_.end()) particles_.push_back(p);
+}
+
+void Engine::removeParticles(const ParticleSystem* p) { std::erase(particles_, p); }
+
+void Engine::forget(const Node* node) {
+  stopActions(node);
+  removeTimers(node);
+  events_.removeListenersFor(node);
+  std::erase(particles_, node);
+}
+
+}  // namespace hz

@@ -1,0 +1,243 @@
+// The engine: one object that owns the view, the running scene, the frame loop's timing and every
+// service (input, audio, host, settings, assets, pictures, fonts, random numbers, main-thread queue).
+// A platform backend makes it, hands it the OS-facing pieces, and calls tick(dt) once per frame.
+//
+//   hz::EngineConfig config;
+//   config.assetRoot = "assets";
+//   config.random = [] { return seeded(); };
+//   hz::Engine engine(std::move(config));
+//   engine.runWithScene(scene);
+//   for (;;) { engine.tick(1.0 / 60); engine.buildDrawList(list); }
+//
+// Game code reaches the engine through hz::engine(). Frame order: posted main-thread functions, then
+// (unless paused) scheduled calls, actions, particles and the scene transition, then the release of
+// nodes that were removed or never added during the frame.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/audio.h"
+#include "engine/drawlist.h"
+#include "engine/geometry.h"
+#include "engine/host.h"
+#include "engine/input.h"
+#include "engine/mainqueue.h"
+#include "engine/node.h"
+#include "engine/settings.h"
+
+namespace hz {
+
+class Action;
+class AssetStore;
+class Automation;
+class FontCache;
+class ParticleSystem;
+class Pictures;
+
+enum class ResolutionPolicy { ExactFit };
+enum class Projection { TwoD, ThreeD };
+
+// The drawable surface and how the design space maps onto it.
+class View {
+ public:
+  explicit View(std::string name, Size frame) : name_(std::move(name)), frame_(frame), design_(frame) {}
+  const std::string& name() const { return name_; }
+  Size frameSize() const { return frame_; }
+  void setFrameSize(Size s) { frame_ = s; }
+  Size designSize() const { return design_; }
+  void setDesignSize(Size s, ResolutionPolicy p) { design_ = s; policy_ = p; }
+  ResolutionPolicy policy() const { return policy_; }
+  // Exact fit: x and y are scaled independently so the design space covers the frame exactly.
+  float scaleX() const { return design_.width > 0 ? frame_.width / design_.width : 1; }
+  float scaleY() const { return design_.height > 0 ? frame_.height / design_.height : 1; }
+  // A point in view pixels (origin top-left, y down) to design coordinates (origin bottom-left).
+  Vec2 toDesign(Vec2 pixel) const {
+    return {pixel.x / scaleX(), (frame_.height - pixel.y) / scaleY()};
+  }
+  Vec2 toPixels(Vec2 design) const { return {design.x * scaleX(), frame_.height - design.y * scaleY()}; }
+
+ private:
+  std::string name_;
+  Size frame_, design_;
+  ResolutionPolicy policy_ = ResolutionPolicy::ExactFit;
+};
+
+struct EngineConfig {
+  std::string assetRoot = "assets";
+  Size frameSize{1136, 640};
+  std::unique_ptr<AudioBackend> audio;
+  std::unique_ptr<HostBackend> host;
+  std::unique_ptr<SettingsStorage> settings;
+  // The random seam: every arc4random() call of the game goes here.
+  std::function<std::uint32_t()> random;
+  // Whether the platform made a view itself before the game starts (as a host app does).
+  bool platformMakesView = false;
+};
+
+struct TransitionInfo {
+  Scene* from = nullptr;
+  Scene* to = nullptr;
+  double elapsed = 0, duration = 0;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig config);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine game code talks to (the most recently made one still alive).
+  static Engine& current();
+  static bool exists();
+
+  // View.
+  View* view() { return view_.get(); }
+  View& createView(std::string name);
+  Size frameSize() const { return frameSize_; }
+  void setFrameSize(Size s);
+  Size designSize() const { return view_ ? view_->designSize() : frameSize_; }
+  Size visibleSize() const { return designSize(); }
+  Vec2 visibleOrigin() const { return {0, 0}; }
+  float contentScaleFactor() const { return contentScale_; }
+  void setContentScaleFactor(float s) { contentScale_ = s; }
+  bool statsOverlay() const { return stats_; }
+  void setStatsOverlay(bool on) { stats_ = on; }
+  double frameInterval() const { return frameInterval_; }
+  void setFrameInterval(double s) { frameInterval_ = s; }
+  bool depthTest() const { return depthTest_; }
+  void setDepthTest(bool on) { depthTest_ = on; }
+  Projection projection() const { return projection_; }
+  void setProjection(Projection p) { projection_ = p; }
+
+  // Scenes. The new scene enters (its actions and timers start) at once; with a fade, the old scene
+  // darkens to black over the first half and the new one appears out of black over the second, and
+  // no touch or key is delivered until the fade ends, when the old scene is released.
+  void runWithScene(Scene* scene);
+  void replaceScene(Scene* scene);
+  void replaceScene(Scene* scene, double fadeSeconds);
+  Scene* runningScene() const { return scene_; }
+  std::optional<TransitionInfo> transition() const;
+
+  // Whole-game pause: no action, scheduled call, particle or transition advances; input still arrives.
+  void pause() { paused_ = true; }
+  void resume() { paused_ = false; }
+  bool paused() const { return paused_; }
+
+  // One frame of dt seconds.
+  void tick(double dt);
+  // Seconds of frames run since the engine was made, and their count.
+  double time() const { return time_; }
+  std::uint64_t frames() const { return frames_; }
+  void buildDrawList(DrawList& list);
+
+  // Services.
+  EventDispatcher& events() { return events_; }
+  AudioFront& audio() { return *audio_; }
+  Host& host() { return *host_; }
+  Settings& settings() { return *settings_; }
+  const AssetStore& assets() const { return *assets_; }
+  Pictures& pictures() { return *pictures_; }
+  FontCache& fonts() { return *fonts_; }
+  MainQueue& mainQueue() { return mainQueue_; }
+  Automation& automation() { return *automation_; }
+  std::uint32_t random();
+  // Uniform in [-1, 1], from the engine's own generator (seeded once through the random seam).
+  float randomMinus1To1();
+
+  // Node bookkeeping (used by Node).
+  void adopt(std::unique_ptr<Node> node);
+  std::unique_ptr<Node> claim(Node* node);
+  bool isOrphan(const Node* node) const;
+  Action* addAction(Node* node, std::unique_ptr<Action> action);
+  void stopActions(const Node* node);
+  void stopAction(const Node* node, const Action* action);
+  int actionCount(const Node* node) const;
+  void addTimer(Node* node, std::string key, std::function<void()> fn, double interval);
+  void removeTimer(const Node* node, std::string_view key);
+  void removeTimers(const Node* node);
+  bool hasTimer(const Node* node, std::string_view key) const;
+  void addParticles(ParticleSystem* p);
+  void removeParticles(const ParticleSystem* p);
+  void forget(const Node* node);
+  std::uint64_t nextArrival() { return ++arrival_; }
+
+ private:
+  struct ActionEntry {
+    Node* node;
+    std::unique_ptr<Action> action;
+    bool started = false;
+    bool dead = false;
+  };
+  struct TimerEntry {
+    Node* node;
+    std::string key;
+    std::function<void()> fn;
+    double interval;
+    double elapsed = 0;
+    bool dead = false;
+  };
+  struct Fade {
+    std::unique_ptr<Node> from;
+    double elapsed = 0, duration = 0;
+  };
+
+  void stepTimers(double dt);
+  void stepActions(double dt);
+  void stepParticles(double dt);
+  void stepTransition(double dt);
+  void endFrame();
+  void setScene(Scene* scene, double fade);
+  void compact();
+  static void drawTree(const Node& node, DrawList& list, const Affine& parent, float opacity, Color3 color);
+
+  Size frameSize_;
+  bool platformMakesView_ = false;
+  std::unique_ptr<View> view_;
+  float contentScale_ = 1;
+  bool stats_ = false;
+  double frameInterval_ = 1.0 / 60;
+  bool depthTest_ = true;
+  Projection projection_ = Projection::ThreeD;
+  bool paused_ = false;
+  double time_ = 0;
+  std::uint64_t frames_ = 0;
+  std::uint64_t arrival_ = 0;
+
+  std::unique_ptr<Node> sceneOwner_;
+  Scene* scene_ = nullptr;
+  std::optional<Fade> fade_;
+
+  std::vector<std::unique_ptr<Node>> orphans_;
+  std::vector<ActionEntry> actions_;
+  std::vector<TimerEntry> timers_;
+  std::vector<ParticleSystem*> particles_;
+  int iterating_ = 0;
+
+  std::function<std::uint32_t()> random_;
+  std::uint64_t rngState_ = 0;
+  bool rngSeeded_ = false;
+
+  EventDispatcher events_;
+  MainQueue mainQueue_;
+  std::unique_ptr<AudioFront> audio_;
+  std::unique_ptr<Host> host_;
+  std::unique_ptr<Settings> settings_;
+  std::unique_ptr<AssetStore> assets_;
+  std::unique_ptr<Pictures> pictures_;
+  std::unique_ptr<FontCache> fonts_;
+  std::unique_ptr<Automation> automation_;
+  Engine* previous_ = nullptr;
+};
+
+inline Engine& engine() { return Engine::current(); }
+
+// The game's random numbers (unsigned 32-bit), through the engine's random seam.
+std::uint32_t arc4random();
+
+}  // namespace hz

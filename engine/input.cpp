@@ -1,0 +1,143 @@
+#include "engine/input.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/engine.h"
+#include "engine/node.h"
+
+namespace hz {
+namespace {
+
+void drawOrder(const Node& n, std::unordered_map<const Node*, int>& order, int& next) {
+  order[&n] = next++;
+  for (const Node* c : n.children()) drawOrder(*c, order, next);
+}
+
+}  // namespace
+
+std::shared_ptr<TouchListener> EventDispatcher::addTouchListener(Node* node) {
+  auto l = std::make_shared<TouchListener>();
+  l->node_ = node;
+  l->order_ = ++nextOrder_;
+  touch_.push_back(l);
+  return l;
+}
+
+std::shared_ptr<KeyListener> EventDispatcher::addKeyListener(Node* node) {
+  auto l = std::make_shared<KeyListener>();
+  l->node_ = node;
+  l->order_ = ++nextOrder_;
+  keys_.push_back(l);
+  return l;
+}
+
+void EventDispatcher::remove(const std::shared_ptr<Listener>& listener) {
+  if (!listener) return;
+  listener->node_ = nullptr;
+  std::erase_if(touch_, [&](const auto& l) { return l.get() == listener.get(); });
+  std::erase_if(keys_, [&](const auto& l) { return l.get() == listener.get(); });
+}
+
+void EventDispatcher::removeListenersFor(const Node* node) {
+  auto drop = [&](auto& list) {
+    std::erase_if(list, [&](const auto& l) {
+      if (l->node_ != node) return false;
+      l->node_ = nullptr;
+      return true;
+    });
+  };
+  drop(touch_);
+  drop(keys_);
+}
+
+bool EventDispatcher::accepting() const { return enabled_ && !engine_.transition() && engine_.runningScene(); }
+
+// Listeners of running nodes, top of the drawing first; for one node, the later listener first.
+template <class L>
+std::vector<std::shared_ptr<L>> EventDispatcher::ordered(const std::vector<std::shared_ptr<L>>& all) const {
+  std::unordered_map<const Node*, int> order;
+  int next = 0;
+  if (engine_.runningScene()) drawOrder(*engine_.runningScene(), order, next);
+  std::vector<std::pair<std::pair<int, std::uint64_t>, std::shared_ptr<L>>> keyed;
+  for (const auto& l : all) {
+    if (!l->node_ || !l->node_->running()) continue;
+    auto it = order.find(l->node_);
+    if (it == order.end()) continue;
+    keyed.push_back({{it->second, l->order_}, l});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::shared_ptr<L>> out;
+  out.reserve(keyed.size());
+  for (auto& k : keyed) out.push_back(std::move(k.second));
+  return out;
+}
+
+void EventDispatcher::touchBegan(int id, Vec2 at) {
+  if (!accepting()) return;
+  Active& a = active_[id];
+  a.touch = Touch{id, at, at, at};
+  a.claimed.clear();
+  for (const auto& l : ordered(touch_)) {
+    // A handler may have removed or switched off a listener further down: check each one afresh.
+    if (!l->registered() || !l->enabled() || !l->node()->running() || !l->onBegan) continue;
+    Touch t = a.touch;
+    if (l->onBegan(t)) {
+      // The handler may have ended this touch's record (it cannot, but stay safe on re-entry).
+      auto it = active_.find(id);
+      if (it == active_.end()) return;
+      it->second.claimed.push_back(l);
+      if (l->swallow) break;
+    }
+  }
+  auto it = active_.find(id);
+  if (it != active_.end() && it->second.claimed.empty()) active_.erase(it);
+}
+
+void EventDispatcher::touchMoved(int id, Vec2 at) {
+  if (!accepting()) return;
+  auto it = active_.find(id);
+  if (it == active_.end()) return;
+  it->second.touch.previous = it->second.touch.location;
+  it->second.touch.location = at;
+  const Touch snapshot = it->second.touch;
+  const auto claimed = it->second.claimed;
+  for (const auto& w : claimed) {
+    auto l = w.lock();
+    if (!l || !l->registered() || !l->enabled() || !l->onMoved) continue;
+    Touch t = snapshot;
+    l->onMoved(t);
+  }
+}
+
+void EventDispatcher::touchEnded(int id, Vec2 at) { finishTouch(id, at, false); }
+void EventDispatcher::touchCancelled(int id, Vec2 at) { finishTouch(id, at, true); }
+
+void EventDispatcher::finishTouch(int id, Vec2 at, bool cancelled) {
+  auto it = active_.find(id);
+  if (it == active_.end()) return;
+  Active a = std::move(it->second);
+  active_.erase(it);
+  if (!accepting()) return;
+  a.touch.previous = a.touch.location;
+  a.touch.location = at;
+  for (const auto& w : a.claimed) {
+    auto l = w.lock();
+    if (!l || !l->registered() || !l->enabled()) continue;
+    auto& fn = cancelled ? l->onCancelled : l->onEnded;
+    if (!fn) continue;
+    Touch t = a.touch;
+    fn(t);
+  }
+}
+
+void EventDispatcher::key(int code, bool pressed) {
+  if (!accepting()) return;
+  for (const auto& l : ordered(keys_)) {
+    if (!l->registered() || !l->enabled() || !l->node()->running()) continue;
+    auto& fn = pressed ? l->onPressed : l->onReleased;
+    if (fn) fn(code);
+  }
+}
+
+}  // namespace hz
