@@ -1,0 +1,110 @@
+// Settings: a small store of floats and bools by key that survives restarts.
+//
+//   hz::Settings settings(std::make_unique<hz::FileSettingsStorage>(dir + "/settings.txt"));
+//   settings.load();                          // a corrupt file is one log line and an empty store
+//   settings.setFloat("MusicVolume", 0.5f);
+//   settings.flush();                         // written to a new file, then renamed into place
+//
+// The stored text is
+//   howzat-settings 1
+//   f 11:MusicVolume 0.5        one entry a line: type, key length, ':', key, ' ', value
+//   b 6:Sound? true
+//   end 2                       the number of entries, then a final newline
+// Floats are written in their shortest exact form (std::to_chars), so they read back bit for bit. A file
+// that is cut short anywhere lacks its "end" line (or its count or final newline no longer match), so it
+// is refused whole rather than read in part.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace hz {
+
+class SettingsStorage {
+ public:
+  virtual ~SettingsStorage() = default;
+  virtual std::optional<std::string> read() = 0;  // nullopt: nothing stored yet
+  virtual bool write(std::string_view content) = 0;
+  // Why the last write failed, for the log line.
+  virtual std::string lastError() const { return {}; }
+};
+
+class MemorySettingsStorage : public SettingsStorage {
+ public:
+  MemorySettingsStorage() = default;
+  explicit MemorySettingsStorage(std::string content) : content_(std::move(content)) {}
+
+  std::optional<std::string> read() override { return content_; }
+  bool write(std::string_view content) override;
+  std::string lastError() const override { return failWrites_ ? "writes switched off" : ""; }
+
+  const std::optional<std::string>& content() const { return content_; }
+  void setContent(std::optional<std::string> content) { content_ = std::move(content); }
+  // Makes every write fail, to stand in for a full disk.
+  void setFailWrites(bool fail) { failWrites_ = fail; }
+  int writeCount() const { return writes_; }
+
+ private:
+  std::optional<std::string> content_;
+  bool failWrites_ = false;
+  int writes_ = 0;
+};
+
+// A file. write() puts the content in a new file beside it, syncs it, renames it over the old one and
+// syncs the folder, so the file always holds either the old content or the new, never a part.
+class FileSettingsStorage : public SettingsStorage {
+ public:
+  explicit FileSettingsStorage(std::string path) : path_(std::move(path)) {}
+
+  // A missing file is nullopt; an unreadable one also logs a line.
+  std::optional<std::string> read() override;
+  bool write(std::string_view content) override;
+  std::string lastError() const override { return error_; }
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string error_;
+};
+
+class Settings {
+ public:
+  using Value = std::variant<float, bool>;
+
+  explicit Settings(std::unique_ptr<SettingsStorage> storage);
+
+  // Replaces the values with the stored ones; corrupt or truncated content is one log line and an
+  // empty store.
+  void load();
+
+  // Setting a key replaces its value and its type.
+  void setFloat(std::string_view key, float value);
+  float getFloat(std::string_view key, float fallback = 0) const;  // fallback also for a bool key
+  void setBool(std::string_view key, bool value);
+  bool getBool(std::string_view key, bool fallback = false) const;  // fallback also for a float key
+
+  // Writes every value; false and one log line on failure.
+  bool flush();
+  // How many times flush() was called, whatever its outcome.
+  int flushCount() const { return flushes_; }
+
+  const std::map<std::string, Value, std::less<>>& values() const { return values_; }
+  SettingsStorage& storage() { return *storage_; }
+
+  // The stored text form (see above); parse gives nullopt and *error for anything not exactly that.
+  static std::string serialize(const std::map<std::string, Value, std::less<>>& values);
+  static std::optional<std::map<std::string, Value, std::less<>>> parse(std::string_view text,
+                                                                        std::string* error);
+
+ private:
+  std::unique_ptr<SettingsStorage> storage_;
+  std::map<std::string, Value, std::less<>> values_;
+  int flushes_ = 0;
+};
+
+}  // namespace hz

@@ -1,0 +1,231 @@
+#include "engine/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "fixtures/log_capture.h"
+
+namespace hz {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keys with the characters a naive format would trip on.
+void fillSample(Settings& s) {
+  s.setFloat("MusicVolume", 0.1f);
+  s.setFloat("tiny", std::numeric_limits<float>::denorm_min());
+  s.setFloat("big", std::numeric_limits<float>::max());
+  s.setFloat("negative zero", -0.0f);
+  s.setFloat("third", 1.0f / 3.0f);
+  s.setBool("Sound", true);
+  s.setBool("key with spaces: and\nnewline", false);
+  s.setBool("", true);
+  s.setFloat("end 3", 2.5f);
+  s.setFloat("\xE2\x80\x99quoted\xE2\x80\x99", -1e-7f);
+}
+
+std::string sampleText() {
+  Settings s(std::make_unique<MemorySettingsStorage>());
+  fillSample(s);
+  return Settings::serialize(s.values());
+}
+
+TEST(Settings, RoundTripIsExact) {
+  auto storage = std::make_unique<MemorySettingsStorage>();
+  auto* mem = storage.get();
+  Settings a(std::move(storage));
+  fillSample(a);
+  ASSERT_TRUE(a.flush());
+  EXPECT_EQ(a.flushCount(), 1);
+
+  Settings b(std::make_unique<MemorySettingsStorage>(*mem->content()));
+  test::LogCapture logs;
+  b.load();
+  EXPECT_TRUE(logs.lines.empty());
+  ASSERT_EQ(b.values().size(), a.values().size());
+  for (const auto& [key, value] : a.values()) {
+    ASSERT_TRUE(b.values().count(key)) << key;
+    const auto& other = b.values().find(key)->second;
+    ASSERT_EQ(value.index(), other.index()) << key;
+    if (const auto* f = std::get_if<float>(&value)) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(*f), std::bit_cast<std::uint32_t>(std::get<float>(other)))
+          << key;
+    } else {
+      EXPECT_EQ(std::get<bool>(value), std::get<bool>(other)) << key;
+    }
+  }
+  EXPECT_EQ(b.getFloat("MusicVolume"), 0.1f);
+  EXPECT_TRUE(b.getBool("Sound"));
+}
+
+TEST(Settings, GettersFallBackForMissingKeysAndOtherTypes) {
+  Settings s(std::make_unique<MemorySettingsStorage>());
+  s.setFloat("volume", 0.75f);
+  s.setBool("sound", true);
+  EXPECT_EQ(s.getFloat("missing", 0.5f), 0.5f);
+  EXPECT_EQ(s.getFloat("sound", 0.25f), 0.25f);
+  EXPECT_EQ(s.getBool("volume", false), false);
+  EXPECT_EQ(s.getBool("missing"), false);
+  EXPECT_EQ(s.getFloat("missing"), 0.0f);
+  s.setBool("volume", true);  // A key changes type when set again
+  EXPECT_TRUE(s.getBool("volume"));
+  EXPECT_EQ(s.getFloat("volume", -1), -1);
+  EXPECT_EQ(s.values().size(), 2u);
+}
+
+TEST(Settings, NothingStoredIsAnEmptyStoreWithoutALogLine) {
+  Settings s(std::make_unique<MemorySettingsStorage>());
+  test::LogCapture logs;
+  s.setFloat("stale", 1);
+  s.load();
+  EXPECT_TRUE(s.values().empty());
+  EXPECT_TRUE(logs.lines.empty());
+}
+
+TEST(Settings, EveryTruncationIsOneLineAndAnEmptyStore) {
+  const std::string text = sampleText();
+  for (size_t cut = 0; cut < text.size(); ++cut) {
+    Settings s(std::make_unique<MemorySettingsStorage>(text.substr(0, cut)));
+    s.setBool("stale", true);
+    test::LogCapture logs;
+    s.load();
+    EXPECT_TRUE(s.values().empty()) << cut;
+    EXPECT_EQ(logs.lines.size(), 1u) << cut;
+  }
+}
+
+TEST(Settings, CorruptContentIsOneLineAndAnEmptyStore) {
+  const std::string good = sampleText();
+  const std::string cases[] = {
+      "garbage",
+      std::string(1000, '\0'),
+      "howzat-settings 2\nend 0\n",
+      "howzat-settings 1\nend 1\n",                      // count too high
+      "howzat-settings 1\nf 1:a 1\nend 0\n",             // count too low
+      "howzat-settings 1\nf 1:a 1\nf 1:a 2\nend 2\n",    // the same key twice
+      "howzat-settings 1\nf 1:a one\nend 1\n",
+      "howzat-settings 1\nf 1:a 1.5.2\nend 1\n",
+      "howzat-settings 1\nb 1:a yes\nend 1\n",
+      "howzat-settings 1\nx 1:a 1\nend 1\n",
+      "howzat-settings 1\nf 9:a 1\nend 1\n",             // key length past the line
+      "howzat-settings 1\nf 99999999999999999999999:a 1\nend 1\n",
+      "howzat-settings 1\nf -1:a 1\nend 1\n",
+      "howzat-settings 1\nf 1:a\nend 1\n",
+      "howzat-settings 1\nend 0\nextra",
+      "howzat-settings 1\nend 0",
+      "howzat-settings 1\nend x\n",
+      good + "f 1:z 1\n",
+      good.substr(0, good.size() / 2) + good,
+  };
+  for (const std::string& text : cases) {
+    Settings s(std::make_unique<MemorySettingsStorage>(text));
+    test::LogCapture logs;
+    s.load();
+    EXPECT_TRUE(s.values().empty()) << text;
+    ASSERT_EQ(logs.lines.size(), 1u) << text;
+  }
+}
+
+TEST(Settings, FailedFlushIsFalseAndOneLine) {
+  auto storage = std::make_unique<MemorySettingsStorage>("old");
+  auto* mem = storage.get();
+  Settings s(std::move(storage));
+  s.setFloat("a", 1);
+  mem->setFailWrites(true);
+  test::LogCapture logs;
+  EXPECT_FALSE(s.flush());
+  EXPECT_EQ(logs.lines.size(), 1u);
+  EXPECT_EQ(mem->content(), "old");
+  EXPECT_EQ(s.flushCount(), 1);
+  mem->setFailWrites(false);
+  EXPECT_TRUE(s.flush());
+  EXPECT_EQ(s.flushCount(), 2);
+  EXPECT_EQ(mem->content(), Settings::serialize(s.values()));
+}
+
+class FileSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) /
+           ("settings_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path dir_;
+};
+
+TEST_F(FileSettingsTest, MissingFileIsNothingStored) {
+  FileSettingsStorage storage((dir_ / "settings.txt").string());
+  test::LogCapture logs;
+  EXPECT_EQ(storage.read(), std::nullopt);
+  EXPECT_TRUE(logs.lines.empty());
+}
+
+TEST_F(FileSettingsTest, WritesReplaceTheFileAndLeaveNoTemporaryFiles) {
+  const std::string path = (dir_ / "settings.txt").string();
+  {
+    Settings s(std::make_unique<FileSettingsStorage>(path));
+    s.setFloat("volume", 0.3f);
+    ASSERT_TRUE(s.flush());
+  }
+  {
+    std::ofstream(dir_ / "unrelated.txt") << "keep me";
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"settings.txt", "unrelated.txt"}));
+  Settings s(std::make_unique<FileSettingsStorage>(path));
+  s.load();
+  EXPECT_EQ(s.getFloat("volume"), 0.3f);
+  s.setBool("sound", false);
+  // Each flush renames a complete new file into place: the path never holds a part of one.
+  for (int i = 0; i < 5; ++i) {
+    s.setFloat("counter", static_cast<float>(i));
+    ASSERT_TRUE(s.flush());
+    std::ifstream in(path, std::ios::binary);
+    const std::string onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(onDisk, Settings::serialize(s.values()));
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"settings.txt", "unrelated.txt"}));
+  Settings again(std::make_unique<FileSettingsStorage>(path));
+  again.load();
+  EXPECT_EQ(again.values(), s.values());
+}
+
+TEST_F(FileSettingsTest, AFailedWriteKeepsTheOldFileAndCleansUp) {
+  // The target is a folder, so the final rename fails after the new file was written in full.
+  const fs::path target = dir_ / "settings.txt";
+  fs::create_directories(target);
+  std::ofstream(target / "inside") << "old";
+  FileSettingsStorage storage(target.string());
+  EXPECT_FALSE(storage.write("howzat-settings 1\nend 0\n"));
+  EXPECT_FALSE(storage.lastError().empty());
+  EXPECT_EQ(entries(), (std::vector<std::string>{"settings.txt"}));
+  EXPECT_TRUE(fs::exists(target / "inside"));
+
+  // A folder that does not exist: nothing is created anywhere.
+  FileSettingsStorage nowhere((dir_ / "no" / "such" / "settings.txt").string());
+  EXPECT_FALSE(nowhere.write("x"));
+  EXPECT_FALSE(fs::exists(dir_ / "no"));
+
+  Settings s(std::make_unique<FileSettingsStorage>((dir_ / "no" / "settings.txt").string()));
+  test::LogCapture logs;
+  EXPECT_FALSE(s.flush());
+  ASSERT_EQ(logs.lines.size(), 1u);
+  EXPECT_NE(logs.lines[0].find("Could not save settings"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace hz
