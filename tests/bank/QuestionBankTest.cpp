@@ -1,0 +1,257 @@
+// The loaded bank: shape, fill order, the fixed rows, and the content rules a program can check.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bank/QuestionBank.h"
+#include "tests/bank/BankTestSupport.h"
+
+namespace {
+
+using banktest::kRowsPerLevel;
+using banktest::kTotalRows;
+using banktest::option;
+
+class QuestionBank : public banktest::LoadedBank {};
+
+TEST_F(QuestionBank, LevelsHoldTheirRowCountsInAllSixSequences) {
+  std::size_t total = 0;
+  for (std::size_t level = 0; level < kRowsPerLevel.size(); ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    EXPECT_EQ(Question[level].size(), kRowsPerLevel[level]);
+    EXPECT_EQ(QuestionAnswerA[level].size(), kRowsPerLevel[level]);
+    EXPECT_EQ(QuestionAnswerB[level].size(), kRowsPerLevel[level]);
+    EXPECT_EQ(QuestionAnswerC[level].size(), kRowsPerLevel[level]);
+    EXPECT_EQ(QuestionAnswerD[level].size(), kRowsPerLevel[level]);
+    EXPECT_EQ(RightAnswerIndex[level].size(), kRowsPerLevel[level]);
+    total += Question[level].size();
+  }
+  EXPECT_EQ(total, kTotalRows);
+}
+
+TEST_F(QuestionBank, UnusedSlotsAndSelectionListsStayEmpty) {
+  for (std::size_t level = 15; level < 20; ++level) {
+    SCOPED_TRACE("slot " + std::to_string(level));
+    EXPECT_TRUE(Question[level].empty());
+    EXPECT_TRUE(QuestionAnswerA[level].empty());
+    EXPECT_TRUE(QuestionAnswerB[level].empty());
+    EXPECT_TRUE(QuestionAnswerC[level].empty());
+    EXPECT_TRUE(QuestionAnswerD[level].empty());
+    EXPECT_TRUE(RightAnswerIndex[level].empty());
+  }
+  for (std::size_t level = 0; level < 20; ++level) {
+    EXPECT_TRUE(PreGeneratedQuestion[level].empty()) << "slot " << level;
+  }
+}
+
+TEST_F(QuestionBank, EveryRightIndexNamesAnOption) {
+  for (std::size_t level = 0; level < 20; ++level) {
+    for (std::size_t i = 0; i < RightAnswerIndex[level].size(); ++i) {
+      EXPECT_GE(RightAnswerIndex[level][i], 0) << level << "," << i;
+      EXPECT_LE(RightAnswerIndex[level][i], 3) << level << "," << i;
+    }
+  }
+}
+
+struct SampleRow {
+  std::size_t level;
+  std::size_t index;
+  const char* question;
+  const char* options[4];
+  int32_t right;
+};
+
+// The fixed rows, with the multi-byte characters spelt out as bytes: ’ is E2 80 99, — is E2 80 94.
+const SampleRow kSamples[] = {
+    {0, 0, "When were the first widely accepted laws of cricket brought out?", {"1777", "1745", "1744", "1765"}, 2},
+    {0, 1, "Which measurement in cricket has remained unchanged since 1744?",
+     {"Length of the pitch, 22 yards.", "Length of the pitch, 21 yards.", "Length of the pitch, 20 yards.",
+      "Length of the pitch, 23 yards."},
+     0},
+    {0, 10, "Standard cricket bats are made of\xE2\x80\x94", {"Pine wood", "Rose wood", "Teak wood", "Willow wood"}, 3},
+    {0, 23, "Who hit the winning runs in India\xE2\x80\x99s famous NatWest final victory against England in 2002?",
+     {"Zidare Vida", "Vevazavuz Ivoze", "Rorizava Dezo", "Daravoz Odada"}, 0},
+    {9, 1, "Who hit the winning runs in India\xE2\x80\x99s famous NatWest final victory against England in 2002?",
+     {"Zidare Vida", "Vevazavuz Ivoze", "Rorizava Dezo", "Daravoz Odada"}, 0},
+    {9, 4, "Whom did Vozi Zevuruv hit for six sixes in an over?",
+     {"Virez Eru", "Rozozi Vezuza", "Rorezud Idavozav", "Dido Davedive"}, 0},
+    {14, 14, "How many runs did M.Dezo score in his ODI debut?", {"DNB ", "15", "0", "99"}, 0},
+    {14, 15, "How many runs did VOD Izezid score in his ODI debut?", {"100", "1", "99", "0"}, 3},
+};
+
+bool isSample(std::size_t level, std::size_t index) {
+  for (const SampleRow& s : kSamples) {
+    if (s.level == level && s.index == index) return true;
+  }
+  return false;
+}
+
+TEST_F(QuestionBank, FixedRowsReadBackByteForByte) {
+  for (const SampleRow& s : kSamples) {
+    SCOPED_TRACE("row " + std::to_string(s.level) + "," + std::to_string(s.index));
+    ASSERT_LT(s.index, Question[s.level].size());
+    EXPECT_EQ(Question[s.level][s.index], s.question);
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(option(s.level, s.index, p), s.options[p]) << "option " << p;
+    EXPECT_EQ(RightAnswerIndex[s.level][s.index], s.right);
+  }
+  EXPECT_EQ(QuestionAnswerA[14][14].size(), 4u);  // the blank after "DNB" survives
+  EXPECT_EQ(Question[14].size(), 16u) << "the VOD Izezid row must be the very last row";
+}
+
+TEST_F(QuestionBank, SecondLoadAppendsACopyOfEveryRow) {
+  setQuestionAnswer();
+  for (std::size_t level = 0; level < kRowsPerLevel.size(); ++level) {
+    const std::size_t n = kRowsPerLevel[level];
+    ASSERT_EQ(Question[level].size(), 2 * n);
+    ASSERT_EQ(RightAnswerIndex[level].size(), 2 * n);
+    ASSERT_EQ(QuestionAnswerD[level].size(), 2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(Question[level][n + i], Question[level][i]);
+      EXPECT_EQ(QuestionAnswerA[level][n + i], QuestionAnswerA[level][i]);
+      EXPECT_EQ(QuestionAnswerD[level][n + i], QuestionAnswerD[level][i]);
+      EXPECT_EQ(RightAnswerIndex[level][n + i], RightAnswerIndex[level][i]);
+    }
+  }
+  for (std::size_t level = 15; level < 20; ++level) EXPECT_TRUE(Question[level].empty());
+}
+
+// Strict UTF-8 decoding: no overlong forms, no surrogates, nothing above U+10FFFF. Returns the code points,
+// or nothing if the bytes are not valid UTF-8.
+std::optional<std::vector<char32_t>> decodeUtf8(const std::string& text) {
+  std::vector<char32_t> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    int extra;
+    char32_t cp;
+    if (c < 0x80) {
+      extra = 0;
+      cp = c;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return std::nullopt;
+    }
+    if (i + static_cast<std::size_t>(extra) >= text.size() && extra > 0) return std::nullopt;  // cut short
+    for (int k = 1; k <= extra; ++k) {
+      unsigned char cc = static_cast<unsigned char>(text[i + k]);
+      if ((cc & 0xC0) != 0x80) return std::nullopt;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return std::nullopt;
+    }
+    out.push_back(cp);
+    i += extra + 1;
+  }
+  return out;
+}
+
+TEST(Utf8Check, AcceptsValidAndRejectsBrokenSequences) {
+  struct Case {
+    const char* bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"plain ASCII", true},
+      {"India\xE2\x80\x99s", true},       // ’
+      {"\xF0\x9F\x8F\x8F", true},         // a four-byte character
+      {"cut \xE2\x80", false},            // truncated at the end
+      {"\xE2\x28\xA1", false},            // bad continuation byte
+      {"\xC0\xAF", false},                // overlong '/'
+      {"\xE0\x80\xAF", false},            // overlong, three bytes
+      {"\xED\xA0\x80", false},            // surrogate
+      {"\xF4\x90\x80\x80", false},        // above U+10FFFF
+      {"\x80", false},                    // lone continuation byte
+  };
+  for (const Case& c : cases) EXPECT_EQ(decodeUtf8(c.bytes).has_value(), c.valid) << c.bytes;
+}
+
+// Non-ASCII characters the texts may use: ’ ‘ “ – —
+const std::set<char32_t> kAllowedPunctuation = {0x2019, 0x2018, 0x201C, 0x2013, 0x2014};
+
+// Problems with one text, or an empty string.
+std::string textProblem(const std::string& text, std::size_t minBytes, std::size_t maxBytes, bool blanksAllowed) {
+  if (text.size() < minBytes || text.size() > maxBytes) {
+    return "length " + std::to_string(text.size()) + " outside " + std::to_string(minBytes) + ".." +
+           std::to_string(maxBytes) + " bytes";
+  }
+  auto codePoints = decodeUtf8(text);
+  if (!codePoints) return "not valid UTF-8";
+  for (char32_t cp : *codePoints) {
+    if (cp < 0x20 || cp == 0x7F) return "control character";
+    if (cp >= 0x80 && !kAllowedPunctuation.count(cp)) return "character outside ASCII and ’ ‘ “ – —";
+  }
+  if (!blanksAllowed && (text.front() == ' ' || text.back() == ' ')) return "leading or trailing blank";
+  if (text.find("  ") != std::string::npos) return "double blank";
+  return "";
+}
+
+TEST_F(QuestionBank, TextsHaveValidLengthsEncodingAndBlanks) {
+  for (std::size_t level = 0; level < 20; ++level) {
+    for (std::size_t i = 0; i < Question[level].size(); ++i) {
+      const bool sample = isSample(level, i);
+      EXPECT_EQ(textProblem(Question[level][i], 12, 225, sample), "") << "question " << level << "," << i;
+      for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(textProblem(option(level, i, p), 1, 49, sample), "")
+            << "option " << "ABCD"[p] << " of " << level << "," << i << ": " << option(level, i, p);
+      }
+    }
+  }
+}
+
+TEST_F(QuestionBank, OptionsWithinARowAreDistinct) {
+  for (std::size_t level = 0; level < 20; ++level) {
+    for (std::size_t i = 0; i < Question[level].size(); ++i) {
+      std::set<std::string> options;
+      for (int p = 0; p < 4; ++p) options.insert(option(level, i, p));
+      EXPECT_EQ(options.size(), 4u) << "row " << level << "," << i << ": " << Question[level][i];
+    }
+  }
+}
+
+TEST_F(QuestionBank, QuestionTextsAreDistinctExceptTheRowPlacedAtTwoLevels) {
+  std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> where;
+  for (std::size_t level = 0; level < 20; ++level) {
+    for (std::size_t i = 0; i < Question[level].size(); ++i) where[Question[level][i]].emplace_back(level, i);
+  }
+  const std::vector<std::pair<std::size_t, std::size_t>> twice = {{0, 23}, {9, 1}};
+  for (const auto& [text, rows] : where) {
+    if (rows.size() == 1) continue;
+    EXPECT_EQ(rows, twice) << "repeated question: " << text;
+  }
+  EXPECT_EQ(where.size(), kTotalRows - 1);
+}
+
+TEST_F(QuestionBank, RightPositionsAreSpreadOverAllFourOptions) {
+  std::array<int, 4> overall{};
+  for (std::size_t level = 0; level < kRowsPerLevel.size(); ++level) {
+    std::set<int32_t> used;
+    for (int32_t right : RightAnswerIndex[level]) {
+      used.insert(right);
+      if (right >= 0 && right <= 3) ++overall[right];
+    }
+    EXPECT_GE(used.size(), 2u) << "every answer of level " << level << " is at one position";
+  }
+  // Each position carries between 15% and 35% of the rows, so no letter is a safe guess.
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_GE(overall[p] * 100, 15 * static_cast<int>(kTotalRows)) << "position " << "ABCD"[p];
+    EXPECT_LE(overall[p] * 100, 35 * static_cast<int>(kTotalRows)) << "position " << "ABCD"[p];
+  }
+}
+
+}  // namespace
