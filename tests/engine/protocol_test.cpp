@@ -1,0 +1,188 @@
+// The automation protocol through the headless platform, with a small application of its own.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "engine/action.h"
+#include "engine/application.h"
+#include "engine/automation.h"
+#include "engine/json.h"
+#include "engine/label.h"
+#include "engine/log.h"
+#include "platform/headless/headless.h"
+
+namespace hz {
+namespace {
+
+// A screen with one button: a tap on it logs, plays a sound, asks the host and moves the button.
+class ButtonApp : public Application {
+ public:
+  bool finishedLaunching() override {
+    Engine& e = engine();
+    if (!e.view()) e.createView("Test");
+    e.view()->setDesignSize({1024, 768}, ResolutionPolicy::ExactFit);
+    Scene* scene = Scene::create();
+    Layer* layer = Layer::create();
+    layer->setName("layer");
+    scene->addChild(layer);
+    Node* button = layer->addChild(Node::create(), 3, 77);
+    button->setName("button");
+    button->setContentSize({100, 50});
+    button->setAnchor({0.5f, 0.5f});
+    button->setPosition(300, 200);
+    Label* title = Label::createWithTTF("Howzat – “quiz”", "Cricket.ttf", 40);
+    title->setName("title");
+    layer->addChild(title);
+    auto touch = e.events().addTouchListener(layer);
+    touch->onBegan = [button](Touch& t) {
+      if (!button->boundingBox().contains(t.location)) return false;
+      log("Vec2(%.0f,%.0f)", t.location.x, t.location.y);
+      engine().audio().playEffect("TapSound.mp3");
+      engine().host().call("showInterstitialAd");
+      button->runAction(act::moveTo(1, {400, 200}));
+      return true;
+    };
+    e.automation().addStateField("taps", [this](JsonWriter& j) { j.value(taps); });
+    e.automation().addCommand("count", [this](const std::vector<std::string>& args, JsonWriter& j) {
+      taps += static_cast<int>(args.size()) - 1;
+      j.key("taps").value(taps);
+    });
+    e.settings().setFloat("adScaleRation", 1.0f);
+    e.settings().flush();
+    e.runWithScene(scene);
+    return true;
+  }
+  void enteredBackground() override {
+    engine().pause();
+    engine().audio().setMusicVolume(0);
+  }
+  void enteringForeground() override { engine().resume(); }
+  int taps = 0;
+};
+
+std::string run(const std::string& script, std::uint32_t seed = 1) {
+  HeadlessOptions opt;
+  opt.seed = seed;
+  opt.assets = HOWZAT_TEST_ASSET_DIR;
+  Headless h(opt, std::make_unique<ButtonApp>());
+  EXPECT_TRUE(h.launch());
+  std::istringstream in(script);
+  std::ostringstream out;
+  h.run(in, out);
+  return out.str();
+}
+
+std::vector<std::string> lines(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+TEST(Protocol, EveryCommandAnswersOneJsonLine) {
+  const auto out = lines(run(R"(# comment
+
+step 0.5
+frames 3
+tap 300 200
+down 1 1
+move 2 2
+up 3 3
+tapnode button
+key back
+key 12
+background
+foreground
+tree
+find button
+state
+audio
+host
+log
+settings
+count a b
+quit
+step 1
+)"));
+  ASSERT_EQ(out.size(), 20u) << "one line per command, nothing for comments, nothing after quit";
+  EXPECT_EQ(out[0], R"({"ok":true,"t":0.5,"frames":30})");
+  EXPECT_EQ(out[1], R"({"ok":true,"t":0.55,"frames":3})");
+  EXPECT_EQ(out[2], R"({"ok":true})");
+  EXPECT_TRUE(has(out[6], R"("ok":true,"x":300,"y":200)")) << out[6];
+  EXPECT_TRUE(has(out[11], R"("transition":null)"));
+  EXPECT_TRUE(has(out[11], R"("class":"Label","name":"title")"));
+  EXPECT_TRUE(has(out[11], R"("text":"Howzat – “quiz”","font":"Cricket.ttf","fontSize":40)"));
+  EXPECT_TRUE(has(out[12], R"({"ok":true,"nodes":[{"class":"Node","name":"button","tag":77,"z":3,)")) << out[12];
+  EXPECT_TRUE(has(out[13], R"("scene":"Layer","paused":false,"dispatch":true)")) << out[13];
+  EXPECT_TRUE(has(out[13], R"("game":{"taps":0})"));
+  EXPECT_TRUE(has(out[13], R"("audio":{"musicVolume":0,"effectsVolume":1,"musicPlaying":false})")) << out[13];
+  EXPECT_TRUE(has(out[14], R"({"t":0.55,"op":"playEffect","file":"TapSound.mp3","loop":false,"pitch":1,"pan":0,"gain":1,"id":1})"))
+      << out[14];
+  EXPECT_TRUE(has(out[15], R"({"t":0.55,"call":"showInterstitialAd","arg":null})")) << out[15];
+  EXPECT_TRUE(has(out[16], R"x({"t":0.55,"text":"Vec2(300,200)"})x")) << out[16];
+  EXPECT_EQ(out[17], R"({"ok":true,"values":{"adScaleRation":1},"flushes":1})");
+  EXPECT_EQ(out[18], R"({"ok":true,"taps":2})");
+  EXPECT_EQ(out[19], R"({"ok":true})");
+}
+
+TEST(Protocol, TapMovesTheButtonAndTreeShowsItsWorldBox) {
+  const auto out = lines(run("tapnode button\nstep 1\nfind button\n"));
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_TRUE(has(out[2], R"("pos":[400,200])")) << out[2];
+  EXPECT_TRUE(has(out[2], R"("box":[350,175,100,50])")) << out[2];
+  EXPECT_TRUE(has(out[2], R"("actions":0)"));
+}
+
+TEST(Protocol, BadCommandsAnswerAnErrorAndTheDriverGoesOn) {
+  const auto out = lines(run("jump\nstep\nstep x\ntap 1\ntapnode nobody\nframes 1.5\nkey left\nstep 0.1\n"));
+  ASSERT_EQ(out.size(), 8u);
+  for (int i = 0; i < 7; ++i) EXPECT_TRUE(has(out[i], R"({"ok":false,"error":")")) << out[i];
+  EXPECT_TRUE(has(out[0], "unknown command: jump"));
+  EXPECT_EQ(out[7], R"({"ok":true,"t":0.1,"frames":6})");
+}
+
+TEST(Protocol, StepRoundsToWholeFramesAndRunsAtLeastOne) {
+  const auto out = lines(run("step 0\nstep 0.02\nstep 0.025\n"));
+  EXPECT_EQ(out[0], R"({"ok":true,"t":0.016667,"frames":1})");
+  EXPECT_EQ(out[1], R"({"ok":true,"t":0.033333,"frames":1})");
+  EXPECT_EQ(out[2], R"({"ok":true,"t":0.066667,"frames":2})");
+}
+
+TEST(Protocol, BackgroundPausesTheGameButInputStillArrives) {
+  const auto out = lines(run("background\ntapnode button\nstep 2\nfind button\nstate\nforeground\nstep 1\nfind button\n"));
+  EXPECT_TRUE(has(out[3], R"("pos":[300,200])")) << "no action advances while paused";
+  EXPECT_TRUE(has(out[3], R"("actions":1)"));
+  EXPECT_TRUE(has(out[4], R"("paused":true)"));
+  EXPECT_TRUE(has(out[7], R"("pos":[400,200])"));
+}
+
+TEST(Protocol, SameSeedAndCommandsGiveByteIdenticalOutput) {
+  const std::string script = "step 0.3\ntapnode button\nstep 0.7\ntree\nstate\naudio\nhost\nlog\n";
+  const std::string a = run(script, 42);
+  const std::string b = run(script, 42);
+  EXPECT_EQ(a, b);
+  EXPECT_FALSE(a.empty());
+}
+
+TEST(Protocol, ArgumentParsing) {
+  HeadlessOptions o;
+  std::string err;
+  const char* good[] = {"x", "--seed", "9", "--frame", "1920x1080", "--script", "s.txt", "--echo-log"};
+  ASSERT_TRUE(parseHeadlessArgs(8, const_cast<char**>(good), &o, &err)) << err;
+  EXPECT_EQ(o.seed, 9u);
+  EXPECT_EQ(o.frame, (Size{1920, 1080}));
+  EXPECT_EQ(o.script, "s.txt");
+  EXPECT_TRUE(o.echoLog);
+  const std::vector<std::vector<const char*>> bad = {
+      {"x", "--seed"}, {"x", "--seed", "-1"}, {"x", "--frame", "100"}, {"x", "--frame", "0x5"}, {"x", "--what"}};
+  for (const auto& args : bad) {
+    HeadlessOptions b;
+    EXPECT_FALSE(parseHeadlessArgs(static_cast<int>(args.size()), const_cast<char**>(args.data()), &b, &err))
+        << args.back();
+  }
+}
+
+}  // namespace
+}  // namespace hz
