@@ -497,10 +497,16 @@ def handset_mask(w, h, cx, cy, k, angle):
     s = gfx.SS * k
     c = L / 2.0
     R = 21 * s
-    d.arc((c - R, c - R + 8 * s, c + R, c + R + 8 * s), 190, 350, fill=255, width=int(13 * s))
+    d.arc((c - R, c - R + 4 * s, c + R, c + R + 4 * s), 200, 340, fill=255, width=int(10 * s))
     for sign in (-1, 1):
-        px = c + sign * 19 * s
-        d.rounded_rectangle((px - 12 * s, c - 1 * s, px + 12 * s, c + 15 * s), radius=7 * s, fill=255)
+        # Ear and mouth cups: short round-capped bars, tilted outwards.
+        px, py = c + sign * 21 * s, c + 3 * s
+        a = math.radians(-sign * 24)
+        dx, dy = 10 * s * math.cos(a), 10 * s * math.sin(a)
+        rr = 8.5 * s
+        d.line((px - dx, py - dy, px + dx, py + dy), fill=255, width=int(2 * rr))
+        for ex, ey in ((px - dx, py - dy), (px + dx, py + dy)):
+            d.ellipse((ex - rr, ey - rr, ex + rr, ey + rr), fill=255)
     im = im.rotate(angle, resample=Image.BICUBIC, center=(c, c))
     full = Image.new("L", (w * gfx.SS, h * gfx.SS), 0)
     full.paste(im, (int(cx * gfx.SS - c), int(cy * gfx.SS - c)))
@@ -509,7 +515,7 @@ def handset_mask(w, h, cx, cy, k, angle):
 
 @picture("LifeLine_3.png")
 def lifeline_phone():
-    return lifeline(None, handset_mask(120, 84, 60, 40, 1.2, 0))
+    return lifeline(None, handset_mask(120, 84, 64, 36, 1.1, 25))
 
 
 @picture("LifeLine_4.png")
@@ -647,7 +653,7 @@ def phone_receiver():
     w, h = 140, 150
     img = canvas(w, h)
     over(img, radial(w, h, 70, 75, 70, [(0.0, hexc("#ffe9a0", 0.5)), (1.0, hexc("#ffe9a0", 0.0))]))
-    m = handset_mask(w, h, 70, 72, 2.2, 35)
+    m = handset_mask(w, h, 70, 70, 1.85, 35)
     over(img, solid(w, h, (0, 0, 0, 0.6)), blur(gfx.shift(m, 2, 4), 3))
     over(img, vgrad(w, h, [(0.0, hexc("#ff7a6a")), (0.45, hexc("#d8201e")), (1.0, hexc("#6a0608"))], 10, 140), m)
     rim = np.clip(m - gfx.shift(m, 2, 3), 0, 1)
