@@ -1,0 +1,106 @@
+#include "core/AppDelegate.h"
+
+#include "bank/BankJson.h"
+#include "bank/QuestionBank.h"
+#include "core/GameState.h"
+#include "engine/automation.h"
+#include "engine/engine.h"
+#include "engine/json.h"
+#include "engine/log.h"
+#include "menus/SplashScreen.h"
+
+namespace {
+
+// The globals as the `game` fields of the protocol's `state`.
+void registerStateFields(hz::Automation& a) {
+  a.addStateField("CurrentQuestion", [](hz::JsonWriter& j) { j.value(CurrentQuestion); });
+  a.addStateField("TotalRupees", [](hz::JsonWriter& j) { j.value(TotalRupees); });
+  a.addStateField("IsGamePause", [](hz::JsonWriter& j) { j.value(IsGamePause); });
+  a.addStateField("isPlaySond", [](hz::JsonWriter& j) { j.value(isPlaySond); });
+  a.addStateField("CurrentLanguage", [](hz::JsonWriter& j) { j.value(CurrentLanguage); });
+  a.addStateField("IsIphone5", [](hz::JsonWriter& j) { j.value(IsIphone5); });
+  a.addStateField("I5Width", [](hz::JsonWriter& j) { j.value(I5Width); });
+  a.addStateField("RupeesList", [](hz::JsonWriter& j) {
+    j.beginArray();
+    for (const auto& r : RupeesList) j.value(r);
+    j.endArray();
+  });
+  a.addStateField("PreGeneratedQuestion", [](hz::JsonWriter& j) {
+    j.beginArray();
+    for (const auto& slot : PreGeneratedQuestion) {
+      j.beginArray();
+      for (int v : slot) j.value(v);
+      j.endArray();
+    }
+    j.endArray();
+  });
+  a.addCommand("bank", [](const std::vector<std::string>&, hz::JsonWriter& j) {
+    // bankJson() is a whole object; splice its members after "ok":true.
+    const std::string body = bankJson();
+    j.key("levels");
+    const std::size_t colon = body.find(':');
+    j.raw(std::string_view(body).substr(colon + 1, body.size() - colon - 2));
+  });
+}
+
+void storeAdScale(hz::Engine& e) {
+  e.settings().setFloat("adScaleRation", 1.0f);
+  e.settings().flush();
+}
+
+}  // namespace
+
+hz::PixelFormat AppDelegate::pixelFormat() {
+  hz::PixelFormat f;
+  f.red = f.green = f.blue = f.alpha = 8;
+  f.depth = 24;
+  f.stencil = 8;
+  f.samples = 0;
+  return f;
+}
+
+bool AppDelegate::finishedLaunching() {
+  hz::Engine& e = hz::engine();
+  if (!e.view()) e.createView("Quillam");
+  e.setStatsOverlay(false);
+  e.setFrameInterval(1.0 / 60);
+  const hz::Size frame = e.frameSize();
+  e.setContentScaleFactor(1.0f);
+  CurrentLanguage = 4;
+  if (frame.width > frame.height) {
+    e.view()->setDesignSize({1024, 768}, hz::ResolutionPolicy::ExactFit);
+    hz::log("Landscape");
+  } else {
+    e.view()->setDesignSize({768, 1024}, hz::ResolutionPolicy::ExactFit);
+    hz::log("Portrait");
+  }
+  e.setDepthTest(false);
+  e.setProjection(hz::Projection::TwoD);
+  storeAdScale(e);
+  buildPrizeLadder();
+  setQuestionAnswer();
+  storeAdScale(e);
+  I5Width = 120.0f;
+  IsIphone5 = true;
+  registerStateFields(e.automation());
+  e.runWithScene(SplashScreen::createScene());
+  return true;
+}
+
+void AppDelegate::enteredBackground() {
+  hz::Engine& e = hz::engine();
+  e.pause();
+  e.audio().setMusicVolume(0.0f);
+  e.audio().setEffectsVolume(0.0f);
+}
+
+void AppDelegate::enteringForeground() {
+  hz::Engine& e = hz::engine();
+  if (!IsGamePause) e.resume();
+  if (isPlaySond) {
+    e.audio().setMusicVolume(0.5f);
+    e.audio().setEffectsVolume(1.0f);
+  }
+}
+
+std::unique_ptr<hz::Application> createApplication() { return std::make_unique<AppDelegate>(); }

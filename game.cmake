@@ -1,0 +1,17 @@
+# The game: every screen, popup and helper of Howzat in one library, and the build settings it reads.
+set(HOWZAT_STORE_URL "https://play.google.com/store/apps/developer?id=QVX+Games" CACHE STRING
+    "Web address the main menu's more-apps button opens (the maker's store page)")
+set(HOWZAT_PRIVACY_URL "https://qvx-games.github.io/howzat/privacy-policy.html" CACHE STRING
+    "Web address the main menu's privacy button opens")
+
+file(GLOB game_srcs CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/core/*.cpp ${CMAKE_SOURCE_DIR}/ui/*.cpp ${CMAKE_SOURCE_DIR}/menus/*.cpp
+  ${CMAKE_SOURCE_DIR}/play/*.cpp ${CMAKE_SOURCE_DIR}/popups/*.cpp)
+add_library(howzat_game STATIC ${game_srcs})
+howzat_library(howzat_game)
+target_link_libraries(howzat_game PUBLIC howzat_engine howzat_bank)
+if(TARGET howzat_bridge)
+  target_link_libraries(howzat_game PUBLIC howzat_bridge)
+endif()
+target_compile_definitions(howzat_game PRIVATE
+  HOWZAT_STORE_URL="${HOWZAT_STORE_URL}" HOWZAT_PRIVACY_URL="${HOWZAT_PRIVACY_URL}")

@@ -1,0 +1,118 @@
+#include "menus/MainScreen.h"
+
+#include "bridge/JNIConnect.h"
+#include "bridge/QVXHelper.h"
+#include "core/GameState.h"
+#include "engine/particles.h"
+#include "play/Playarea.h"
+
+#ifndef HOWZAT_STORE_URL
+#define HOWZAT_STORE_URL "https://play.google.com/store/apps/developer?id=QVX+Games"
+#endif
+#ifndef HOWZAT_PRIVACY_URL
+#define HOWZAT_PRIVACY_URL "https://qvx-games.github.io/howzat/privacy-policy.html"
+#endif
+
+using namespace hz::act;
+
+const char* storePageAddress() { return HOWZAT_STORE_URL; }
+const char* privacyPageAddress() { return HOWZAT_PRIVACY_URL; }
+
+hz::Sprite* MainScreen::addButton(const char* picture, const char* name, hz::Vec2 start) {
+  hz::Sprite* s = hz::Sprite::create(picture);
+  s->setName(name);
+  s->setPosition(start);
+  addChild(s);
+  return s;
+}
+
+void MainScreen::flyIn(hz::Node* button, double delayS, hz::Vec2 to) {
+  button->runAction(sequence(delay(delayS), easeBackIn(moveTo(1.0, to))));
+}
+
+bool MainScreen::init() {
+  hz::Engine& e = hz::engine();
+  e.audio().stopAllEffects();
+  IsGamePause = false;
+  JNIConnect::showMoreAppBtn();
+  JNIConnect::showPromotionDialog();
+  newGameReset();
+  runAction(sequence(delay(0.1), call([] {
+                       hz::Engine& en = hz::engine();
+                       if (!en.audio().isMusicPlaying()) en.audio().playMusic("CricketMusic.mp3", true);
+                     })));
+
+  bgMain = addButton("QZM_Bg_Main.png", "bgMain", {512, 384});
+  titleSprite = addButton("Title.png", "titleSprite", {512, 556});
+  titleSprite->setScale(0);
+  moreAppsButton = addButton("MoreApps.png", "moreAppsButton", {I5Width + 30000968.0f, 54});
+  playButton = addButton("Play.png", "playButton", {512, -300});
+  shareButton = addButton("Share.png", "shareButton", {262, -300});
+  soundButton = addButton("SoundOff.png", "soundButton", {762, -300});
+  if (isPlaySond) soundButton->setPicture("SoundOn.png");
+  privacyButton = addButton("PrivacyPolicy.png", "privacyButton", {111 - I5Width, -49});
+
+  titleSprite->runAction(sequence(delay(0.5), easeBounceOut(scaleTo(0.4, 1.0f))));
+  titleSprite->runAction(repeatForever(easeBounceOut(sequence(scaleTo(0.5, 1.1f), scaleTo(0.5, 1.0f), delay(3)))));
+  flyIn(moreAppsButton, 1.0, {I5Width + 968, 54});
+  flyIn(playButton, 1.5, {512, 200});
+  flyIn(shareButton, 2.0, {262, 198});
+  flyIn(soundButton, 2.0, {762, 197});
+  flyIn(privacyButton, 2.0, {111 - I5Width, 49});
+
+  attachListeners();
+  if (IsIphone5) {
+    setScaleX(0.8f);
+    bgMain->setScaleX(1.25f);
+  }
+  return true;
+}
+
+bool MainScreen::onTouchBegan(hz::Touch&) {
+  hz::Engine& e = hz::engine();
+  if (hit(playButton)) {
+    hz::ParticleSystem* sparkle = hz::ParticleSystem::create("ToolCompletionParticle.plist");
+    sparkle->setName("playParticles");
+    const hz::Size s = playButton->contentSize();
+    sparkle->setPosition(s.width / 2, s.height / 2);
+    playButton->addChild(sparkle);
+    TapEffect(playButton);
+    e.audio().playEffect("A1ToolParticle.mp3", false, 1.0f, 0.0f, 1.0f);
+    DisabledKeyBack();
+    DisabledTouch();
+    bgMain->runAction(sequence(delay(1.0), call([] {
+                                 JNIConnect::hideMoreAppBtn();
+                                 JNIConnect::showCustomAds();
+                                 hz::engine().replaceScene(Playarea::createScene(), 1.0);
+                               })));
+  } else if (hit(shareButton)) {
+    TapEffect(shareButton);
+    TapSound();
+    e.events().setEnabled(false);
+    runAction(sequence(delay(2.0), call([] { hz::engine().events().setEnabled(true); })));
+    QVXHelper::Bridge::Share();
+  } else if (hit(soundButton)) {
+    TapSound();
+    TapEffect(soundButton);
+    if (isPlaySond) {
+      isPlaySond = false;
+      soundButton->setPicture("SoundOff.png");
+      e.audio().setEffectsVolume(0.0f);
+      e.audio().setMusicVolume(0.0f);
+    } else {
+      isPlaySond = true;
+      soundButton->setPicture("SoundOn.png");
+      e.audio().setEffectsVolume(1.0f);
+      e.audio().setMusicVolume(0.5f);
+    }
+  } else if (hit(moreAppsButton)) {
+    TapSound();
+    e.host().openUrl(storePageAddress());
+  } else if (hit(privacyButton)) {
+    TapSound();
+    e.host().openUrl(privacyPageAddress());
+  }
+  return true;
+}
+
+void MainScreen::onBackKey() { JNIConnect::showExitDialog(); }

@@ -1,0 +1,103 @@
+// The play screen: question box, four answer boxes, bottom panel with the prize box and the lifeline
+// icons, home and pause buttons, the sliding prize ladder, the countdown and the two lifeline
+// displays. Its member functions are spread over a few files by concern:
+//   Playarea.cpp      layout, ladder panel, touch dispatch, home and back key
+//   QuestionFlow.cpp  GenerateNewQuestion, the answer tap, VerifyAnswer and the right-answer call-back
+//   Countdown.cpp     createTimer, ResetTimer, ShowTimer, Tick, HideTimer, PauseTimer
+//   Lifelines.cpp     the icon tap, LifeLineCallBack, the audience poll, phone a friend, 50:50
+//
+//   engine.replaceScene(Playarea::createScene(), 1.0);
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string_view>
+
+#include "engine/label.h"
+#include "engine/particles.h"
+#include "engine/sprite.h"
+#include "ui/GameLayer.h"
+
+class Playarea : public GameLayer<Playarea> {
+ public:
+  static constexpr std::string_view kClassName = "Playarea";
+
+  Playarea();
+  ~Playarea() override;
+
+  // The creation hook.
+  bool init();
+
+  // Ladder panel.
+  void createRupeesPanel();
+  void ShowRupeesList();
+  void HideRupeesList();
+
+  // Question flow.
+  void GenerateNewQuestion();
+  void VerifyAnswer();
+
+  // Countdown.
+  void createTimer();
+  void ResetTimer();
+  void ShowTimer();
+  void Tick();
+  void HideTimer();
+  void PauseTimer();
+
+  // Lifelines.
+  void createAudianceMeter();
+  void createPhoneAFriend();
+  void LifeLineCallBack();
+  void UsedAudiancePoll();
+  void CloseLifeline();
+  void ShowPhoneAFriendLifeLine();
+  void HidePhoneAFriendLifeLine();
+
+  // Members, in the order the screen declares them. Every node member carries its member's name as its
+  // node name ("answerBoxes[2]", …), so tools can find it.
+  hz::Layer* bottomPanel = nullptr;
+  bool lifelineOpen = false;
+  hz::Layer* ladderPanel = nullptr;
+  hz::Sprite* ladderBack = nullptr;
+  std::array<hz::Label*, 15> ladderLabels{};
+  std::uint32_t musicSoundId = 0;
+  std::uint32_t ringToneSoundId = 0;
+  hz::Sprite* background = nullptr;
+  hz::Sprite* questionBox = nullptr;
+  hz::Sprite* prizeBox = nullptr;
+  std::array<hz::Sprite*, 4> answerBoxes{};
+  std::array<hz::Sprite*, 4> lifelineIcons{};
+  hz::Label* questionLabel = nullptr;
+  std::array<hz::Label*, 4> answerLabels{};
+  hz::Label* prizeLabel = nullptr;
+  std::int32_t chosenOption = 0;
+  std::int32_t questionIndex = 0;
+  std::int32_t chosenLifeline = 0;
+  hz::Layer* pollPanel = nullptr;
+  hz::Sprite* pollBack = nullptr;
+  std::array<hz::Sprite*, 4> pollBars{};
+  hz::Sprite* phonePopup = nullptr;
+  hz::Sprite* friendSprite = nullptr;
+  hz::Sprite* receiverSprite = nullptr;
+  hz::Layer* phonePanel = nullptr;
+  hz::Sprite* homeButton = nullptr;
+  hz::Sprite* pauseButton = nullptr;
+  hz::Sprite* timerBack = nullptr;
+  hz::Sprite* timerFrame = nullptr;
+  hz::Label* timerLabel = nullptr;
+  std::int32_t countdown = 0;
+
+ protected:
+  bool onTouchBegan(hz::Touch& touch) override;
+  void onBackKey() override;
+
+ private:
+  // Steps of the touch dispatch that live with their concern; each returns whether it took the touch.
+  bool AnswerTap();
+  bool LifelineTap();
+};
+
+// The 50:50 shuffle's generator: seeded 5489 once per run and shared by every use in that run.
+std::mt19937& fiftyFiftyGenerator();

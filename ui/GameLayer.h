@@ -1,0 +1,144 @@
+// The skeleton every screen and popup layer of the game is built on: a factory and createScene, a
+// creation hook that builds the children and then registers the touch and key listeners, touch
+// handlers that first store the touch in the layer's own space, the back key, and the six members
+// for tap feedback and listener switches.
+//
+//   class PausePopup : public GameLayer<PausePopup> {
+//    public:
+//     static constexpr std::string_view kClassName = "PausePopup";
+//     PausePopup() : GameLayer(kPopupStyle) {}
+//     bool init() { ...children...; return attachListeners(); }   // the creation hook
+//     bool onTouchBegan(hz::Touch&) override { ...hit tests on touchPoint...; return true; }
+//   };
+//   auto* popup = PausePopup::create();      // nullptr if init() failed
+//   playLayer->addChild(popup, 100, 7897);
+//
+// Members the pattern gives each class: touchListener, keyListener, touchPoint.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "engine/action.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/sprite.h"
+
+// How a class departs from the skeleton.
+struct LayerStyle {
+  bool swallowTouches = false;      // popups swallow
+  bool keyListener = true;          // the splash screen has none
+  bool switchDispatchOn = true;     // every class but the splash screen
+  bool logTouchEnd = true;          // "Vec2(%.0f,%.0f)" on every touch end
+  bool holdTouchListener = true;    // the splash screen keeps its listener in no member
+  const char* buttonSound = "TapSound.mp3";
+};
+
+inline constexpr LayerStyle kScreenStyle{};
+inline constexpr LayerStyle kPopupStyle{true, true, true, true, true, "ButtonSound.mp3"};
+
+template <class T>
+class GameLayer : public hz::Layer {
+ public:
+  explicit GameLayer(LayerStyle style) : style_(style) {}
+
+  // Makes the layer and runs its creation hook; nullptr when the hook fails. A layer nobody adds is
+  // released at the end of the frame.
+  static T* create() {
+    T* layer = hz::make<T>();
+    if (!layer->init()) return nullptr;
+    return layer;
+  }
+
+  // A new scene holding one new layer of the class.
+  static hz::Scene* createScene() {
+    hz::Scene* scene = hz::Scene::create();
+    if (T* layer = create()) scene->addChild(layer);
+    return scene;
+  }
+
+  std::string_view className() const override { return T::kClassName; }
+
+  // Press pulse: down by 0.1 in 0.2 s and back in 0.1 s, unless the node already runs an action.
+  void TapEffect(hz::Node* node) {
+    if (!node || node->runningActions() > 0) return;
+    const float sx = node->scaleX(), sy = node->scaleY();
+    node->runAction(hz::act::sequence(hz::act::scaleTo(0.2, sx - 0.1f, sy - 0.1f), hz::act::scaleTo(0.1, sx, sy)));
+  }
+  void TapSound() { hz::engine().audio().playEffect(style_.buttonSound, false, 1.0f, 0.0f, 1.0f); }
+  void EnabledTouch() { if (touchListener) touchListener->setEnabled(true); }
+  void DisabledTouch() { if (touchListener) touchListener->setEnabled(false); }
+  void EnabledKeyBack() { if (keyListener) keyListener->setEnabled(true); }
+  void DisabledKeyBack() { if (keyListener) keyListener->setEnabled(false); }
+
+  hz::Vec2 touchPointValue() const { return touchPoint; }
+
+ protected:
+  // The common end of every creation hook: dispatch on, touch listener (swallowing for popups), key
+  // listener. Always succeeds.
+  bool attachListeners() {
+    hz::Engine& e = hz::engine();
+    if (style_.switchDispatchOn) e.events().setEnabled(true);
+    auto touch = e.events().addTouchListener(this);
+    touch->onBegan = [this](hz::Touch& t) {
+      storeTouch(t);
+      return onTouchBegan(t);
+    };
+    touch->onMoved = [this](hz::Touch& t) {
+      storeTouch(t);
+      onTouchMoved(t);
+    };
+    touch->onEnded = [this](hz::Touch& t) {
+      storeTouch(t);
+      if (style_.logTouchEnd) hz::log("Vec2(%.0f,%.0f)", touchPoint.x, touchPoint.y);
+      onTouchEnded(t);
+    };
+    if (style_.swallowTouches) touch->swallow = true;
+    if (style_.holdTouchListener) touchListener = touch;
+    if (style_.keyListener) {
+      keyListener = e.events().addKeyListener(this);
+      keyListener->onPressed = [this](int code) { onKeyPressed(code); };
+      keyListener->onReleased = [this](int code) { onKeyReleased(code); };
+    }
+    return true;
+  }
+
+  virtual bool onTouchBegan(hz::Touch&) { return true; }
+  virtual void onTouchMoved(hz::Touch&) {}
+  virtual void onTouchEnded(hz::Touch&) {}
+  virtual void onKeyPressed(int) {}
+  virtual void onKeyReleased(int code) {
+    if (code == hz::kKeyBack) onBackKey();
+  }
+  virtual void onBackKey() {}
+
+  // Whether touchPoint (in this layer's space) lies in the node's bounding box, the node's box taken in
+  // its parent's space and the point converted there first.
+  bool hit(const hz::Node* node) const {
+    if (!node) return false;
+    const hz::Node* parent = node->parent();
+    const hz::Vec2 p = parent && parent != this ? parent->convertToNodeSpace(convertToWorldSpace(touchPoint))
+                                                : touchPoint;
+    return node->boundingBox().contains(p);
+  }
+
+  // Popup frame: the dim and the panel, both at the centre, in members bgDim and panel of the class.
+  static hz::Sprite* addFrameSprite(hz::Node* parent, const char* picture, const char* name) {
+    hz::Sprite* s = hz::Sprite::create(picture);
+    s->setName(name);
+    s->setPosition(512, 384);
+    parent->addChild(s);
+    return s;
+  }
+
+  std::shared_ptr<hz::TouchListener> touchListener;
+  std::shared_ptr<hz::KeyListener> keyListener;
+  hz::Vec2 touchPoint{0, 0};
+
+ private:
+  void storeTouch(const hz::Touch& t) { touchPoint = convertToNodeSpace(t.location); }
+
+  LayerStyle style_;
+};
