@@ -13,9 +13,11 @@ namespace {
 
 using test::EngineTest;
 
+// Counts its own destruction; the count outlives the test body, since nodes still in the scene go
+// when the engine does.
 struct Probe : Node {
-  int* destroyed;
-  explicit Probe(int* d) : destroyed(d) {}
+  std::shared_ptr<int> destroyed;
+  explicit Probe(std::shared_ptr<int> d) : destroyed(std::move(d)) {}
   ~Probe() override { ++*destroyed; }
 };
 
@@ -83,28 +85,28 @@ TEST_F(SceneTest, OpacityAndColourCascade) {
 
 TEST_F(SceneTest, UnaddedAndRemovedNodesAreReleasedAtTheEndOfTheFrame) {
   Layer* layer = runLayer();
-  int destroyed = 0;
-  make<Probe>(&destroyed);  // never added
-  Node* kept = layer->addChild(make<Probe>(&destroyed));
-  Node* removed = layer->addChild(make<Probe>(&destroyed));
-  removed->addChild(make<Probe>(&destroyed));
+  auto destroyed = std::make_shared<int>(0);
+  make<Probe>(destroyed);  // never added
+  Node* kept = layer->addChild(make<Probe>(destroyed));
+  Node* removed = layer->addChild(make<Probe>(destroyed));
+  removed->addChild(make<Probe>(destroyed));
   layer->removeChild(removed);
-  EXPECT_EQ(destroyed, 0) << "nothing is destroyed in the middle of a frame";
+  EXPECT_EQ(*destroyed, 0) << "nothing is destroyed in the middle of a frame";
   frames(1);
-  EXPECT_EQ(destroyed, 3);
+  EXPECT_EQ(*destroyed, 3);
   EXPECT_EQ(kept->parent(), layer);
 }
 
 TEST_F(SceneTest, RemovedWithoutCleanupCanBeAddedAgainInTheSameFrame) {
   Layer* layer = runLayer();
-  int destroyed = 0;
-  Node* n = layer->addChild(make<Probe>(&destroyed));
+  auto destroyed = std::make_shared<int>(0);
+  Node* n = layer->addChild(make<Probe>(destroyed));
   n->runAction(act::moveTo(1, {60, 0}));
   layer->removeChild(n, false);
   Node* other = layer->addChild(Node::create());
   other->addChild(n);
   frames(30);
-  EXPECT_EQ(destroyed, 0);
+  EXPECT_EQ(*destroyed, 0);
   EXPECT_NEAR(n->position().x, 30, 1e-3) << "actions survive a removal without cleanup";
 }
 
@@ -165,8 +167,8 @@ TEST_F(SceneTest, ACallThatReschedulesItselfRestartsItsOwnInterval) {
 
 TEST_F(SceneTest, FadeTransitionTiming) {
   Layer* first = runLayer();
-  int destroyed = 0;
-  first->addChild(make<Probe>(&destroyed));
+  auto destroyed = std::make_shared<int>(0);
+  first->addChild(make<Probe>(destroyed));
   Scene* next = Scene::create();
   Layer* nextLayer = Layer::create();
   next->addChild(nextLayer);
@@ -187,22 +189,22 @@ TEST_F(SceneTest, FadeTransitionTiming) {
   eng().buildDrawList(list);
   EXPECT_NEAR(list.quads.back().color.a, 128, 1);
 
-  EXPECT_EQ(destroyed, 0);
+  EXPECT_EQ(*destroyed, 0);
   frames(15);
   EXPECT_FALSE(eng().transition());
-  EXPECT_EQ(destroyed, 1) << "the old scene is released when the fade ends";
+  EXPECT_EQ(*destroyed, 1) << "the old scene is released when the fade ends";
 }
 
 TEST_F(SceneTest, ReplaceWithoutFadeReleasesTheOldSceneAtTheEndOfTheFrame) {
   Layer* first = runLayer();
-  int destroyed = 0;
-  first->addChild(make<Probe>(&destroyed));
+  auto destroyed = std::make_shared<int>(0);
+  first->addChild(make<Probe>(destroyed));
   Scene* next = Scene::create();
   eng().replaceScene(next);
   EXPECT_FALSE(eng().transition());
-  EXPECT_EQ(destroyed, 0);
+  EXPECT_EQ(*destroyed, 0);
   frames(1);
-  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(*destroyed, 1);
 }
 
 TEST_F(SceneTest, PauseHoldsTheTransitionToo) {

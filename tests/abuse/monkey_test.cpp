@@ -1,0 +1,23 @@
+// A short monkey run: tens of thousands of random events on the real game, invariants after each.
+#include <gtest/gtest.h>
+
+#include "monkey.h"
+
+namespace {
+
+TEST(Monkey, ShortRunKeepsEveryInvariant) {
+  std::uint64_t events = 0, games = 0, verdicts = 0;
+  for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
+    Monkey m(seed);
+    const MonkeyResult r = m.run(10000);
+    ASSERT_TRUE(r.ok) << r.failure;
+    events += r.events;
+    games += r.games;
+    verdicts += r.verdicts;
+  }
+  EXPECT_EQ(events, 50000u);
+  EXPECT_GT(games, 5u) << "the monkey should reach the play screen again and again";
+  EXPECT_GT(verdicts, 0u) << "and lock answers";
+}
+
+}  // namespace
