@@ -1,0 +1,253 @@
+// The four lifelines: the icon tap that asks for confirmation, and what each one does once
+// confirmed — question swap, audience poll, phone a friend, 50:50 — with the two displays the poll
+// and the call slide onto the screen.
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "bank/QuestionBank.h"
+#include "core/GameState.h"
+#include "engine/action.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "play/Playarea.h"
+#include "popups/LifeLineConfirmationPopup.h"
+
+using namespace hz::act;
+
+namespace {
+
+constexpr int kConfirmationTag = 333;
+constexpr std::uint8_t kIconAvailable = 255;
+constexpr std::uint8_t kIconUsed = 150;
+constexpr float kPollBarX = 406;
+constexpr std::array<float, 4> kPollBarY{247, 220, 193, 166};
+constexpr hz::Vec2 kCallStart{142, 488};
+constexpr hz::Vec2 kCallEnd{842, 422};
+
+void playEffect(const char* file, bool loop = false) {
+  hz::engine().audio().playEffect(file, loop, 1.0f, 0.0f, 1.0f);
+}
+
+// The position of the right option of the question on screen; -1 if the row is not in the bank.
+int rightPosition(const Playarea& screen) {
+  const int level = CurrentQuestion - 1;
+  if (level < 0 || level >= static_cast<int>(RightAnswerIndex.size())) return -1;
+  const auto& rights = RightAnswerIndex[static_cast<std::size_t>(level)];
+  if (screen.questionIndex < 0 || screen.questionIndex >= static_cast<int>(rights.size())) return -1;
+  return rights[static_cast<std::size_t>(screen.questionIndex)];
+}
+
+// A share between low and low + span from one arc4random draw: computed in double, kept as a float.
+float drawShare(double low, double span) {
+  const float r = static_cast<float>(hz::arc4random());
+  return static_cast<float>(low + span * static_cast<double>(r) / 4294967295.0);
+}
+
+// Bar 0's pumps are over: the bars settle on the audience's shares, and 5 s later the poll closes.
+// Only bar 0's call-back acts.
+void audiancePollCallBack(Playarea& screen, int bar) {
+  if (bar != 0) return;
+  hz::engine().audio().resumeEffect(screen.musicSoundId);
+  const int right = rightPosition(screen);
+
+  // The right option gets 0.55 to 0.65, one wrong option 0.2 to 0.3, and the rest is split between
+  // the other two, so the four shares add up to 1 and the right bar is the longest.
+  const float rightShare = drawShare(0.55, 0.65 - 0.55);
+  const float w1 = drawShare(0.2, 0.3 - 0.2);
+  const float rest = 1.0f - rightShare - w1;
+  const float w2 = rest * static_cast<float>(hz::arc4random()) * 0x1p-32f;
+  const float w3 = rest - w2;
+  hz::log("%d %f", right, static_cast<double>(rightShare));
+
+  screen.runAction(sequence(delay(5.0), call([&screen] {
+                              screen.lifelineOpen = false;
+                              screen.CloseLifeline();
+                            })));
+
+  // Every bar, the right one included, stops pumping before it is set, so it ends on its share.
+  const std::array<float, 3> wrongShares{w1, w2, w3};
+  std::size_t next = 0;
+  for (int j = 0; j < 4; ++j) {
+    hz::Sprite* b = screen.pollBars[static_cast<std::size_t>(j)];
+    float share = rightShare;
+    if (j != right) {
+      if (next >= wrongShares.size()) continue;
+      share = wrongShares[next++];
+      hz::log("%d= %f", j, static_cast<double>(share));
+    }
+    b->stopAllActions();
+    b->runAction(scaleTo(0.3, share, 1.0f));
+  }
+}
+
+}  // namespace
+
+std::mt19937& fiftyFiftyGenerator() {
+  static std::mt19937 generator(5489u);
+  return generator;
+}
+
+bool Playarea::LifelineTap() {
+  for (std::size_t i = 0; i < lifelineIcons.size(); ++i) {
+    hz::Sprite* icon = lifelineIcons[i];
+    if (!icon || !hit(icon) || icon->opacity() != kIconAvailable || lifelineOpen) continue;
+
+    IsGamePause = true;
+    hz::engine().pause();
+    HidePhoneAFriendLifeLine();
+    CloseLifeline();
+    playEffect("TapSound.mp3");
+    TapEffect(icon);
+    chosenLifeline = static_cast<std::int32_t>(i);
+    if (auto* popup = LifeLineConfirmationPopup::create()) addChild(popup, 100, kConfirmationTag);
+    return true;
+  }
+  return false;
+}
+
+void Playarea::LifeLineCallBack() {
+  IsGamePause = false;
+  if (chosenLifeline < 0 || chosenLifeline >= static_cast<int>(lifelineIcons.size())) return;
+  lifelineIcons[static_cast<std::size_t>(chosenLifeline)]->setOpacity(kIconUsed);
+
+  switch (chosenLifeline) {
+    case 0:  // question swap: a new question at the same level, on the full reveal
+      playEffect("AnswerClickSound.mp3");
+      GenerateNewQuestion();
+      break;
+    case 1:  // audience poll
+      playEffect("AudiancePollSound.mp3");
+      UsedAudiancePoll();
+      lifelineOpen = true;
+      break;
+    case 2:  // phone a friend
+      ringToneSoundId = hz::engine().audio().playEffect("PhoneAFriendRingTone.mp3", true, 1.0f, 0.0f, 1.0f);
+      ShowPhoneAFriendLifeLine();
+      lifelineOpen = true;
+      break;
+    case 3: {  // 50:50: two of the three wrong options lose their texts
+      playEffect("TapSound.mp3");
+      const int right = rightPosition(*this);
+      std::array<int, 3> wrong{};
+      std::size_t n = 0;
+      for (int k = 0; k < 4 && n < wrong.size(); ++k) {
+        if (k != right) wrong[n++] = k;
+      }
+      std::mt19937& gen = fiftyFiftyGenerator();
+      std::swap(wrong[0], wrong[std::uniform_int_distribution<std::size_t>(0, 2)(gen)]);
+      std::swap(wrong[1], wrong[1 + std::uniform_int_distribution<std::size_t>(0, 1)(gen)]);
+      answerLabels[static_cast<std::size_t>(wrong[0])]->setVisible(false);
+      answerLabels[static_cast<std::size_t>(wrong[1])]->setVisible(false);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Playarea::UsedAudiancePoll() {
+  hz::engine().audio().pauseEffect(musicSoundId);
+  pollPanel->runAction(moveTo(0.5, {0, 0}));
+  for (std::size_t k = 0; k < pollBars.size(); ++k) {
+    // Each bar pumps empty and full three times with a pause of its own, so they fall out of step.
+    const float pause = drawShare(0.3, 0.4);
+    const int bar = static_cast<int>(k);
+    pollBars[k]->runAction(
+        sequence(repeat(sequence(scaleTo(1.0, 0.0f, 1.0f), scaleTo(1.0, 1.0f, 1.0f), delay(pause)), 3),
+                 call([this, bar] { audiancePollCallBack(*this, bar); })));
+  }
+}
+
+void Playarea::CloseLifeline() {
+  hz::engine().audio().resumeEffect(musicSoundId);
+  pollPanel->runAction(moveTo(0.5, {0, -500}));
+  for (hz::Sprite* b : pollBars) {
+    b->stopAllActions();
+    b->setScaleX(0);
+  }
+}
+
+void Playarea::ShowPhoneAFriendLifeLine() {
+  hz::engine().audio().pauseEffect(musicSoundId);
+  phonePanel->stopAllActions();
+  phonePanel->runAction(moveTo(0.5, {0, -300}));
+
+  // The friend's answer flies from the receiver to the friend, swells with a bounce, and again.
+  hz::Label* letter = hz::Label::createWithSystemFont("A", "Arial", 40);
+  letter->setPosition(kCallStart);
+  phonePanel->addChild(letter, 2);
+  letter->runAction(repeatForever(sequence(place(kCallStart), show(), moveTo(0.5, kCallEnd),
+                                           easeBounceOut(scaleTo(0.5, 2.0f)), hide(), scaleTo(0.0, 1.0f))));
+  switch (rightPosition(*this)) {
+    case 1: letter->setString("B"); break;
+    case 2: letter->setString("C"); break;
+    case 3: letter->setString("D"); break;
+    default: break;
+  }
+
+  runAction(sequence(delay(7.0), call([this] {
+                       HidePhoneAFriendLifeLine();
+                       lifelineOpen = false;
+                     })));
+}
+
+void Playarea::HidePhoneAFriendLifeLine() {
+  hz::AudioFront& audio = hz::engine().audio();
+  audio.resumeEffect(musicSoundId);
+  audio.stopEffect(ringToneSoundId);
+  phonePanel->stopAllActions();
+  phonePanel->runAction(moveTo(0.5, {0, -1000}));
+}
+
+void Playarea::createAudianceMeter() {
+  pollPanel = hz::Layer::create();
+  pollPanel->setName("pollPanel");
+  addChild(pollPanel);
+  pollPanel->setPosition(pollPanel->position().x, -300);
+
+  pollBack = hz::Sprite::create("Audiance_Meter.png");
+  pollBack->setName("pollBack");
+  pollBack->setPosition(531, 207);
+  pollPanel->addChild(pollBack);
+
+  for (std::size_t k = 0; k < pollBars.size(); ++k) {
+    hz::Sprite* b = hz::Sprite::create("Audiance_MeterChannel.png");
+    b->setName("pollBars[" + std::to_string(k) + "]");
+    b->setPosition(kPollBarX, kPollBarY[k]);
+    pollPanel->addChild(b);
+    b->setAnchor({0, 0.5f});
+    b->setScaleX(0);
+    pollBars[k] = b;
+  }
+}
+
+void Playarea::createPhoneAFriend() {
+  phonePanel = hz::Layer::create();
+  phonePanel->setName("phonePanel");
+  addChild(phonePanel);
+  phonePanel->setPosition(phonePanel->position().x, -1000);
+
+  phonePopup = hz::Sprite::create("PhonePopup.png");
+  phonePopup->setName("phonePopup");
+  phonePopup->setPosition(513, 450);
+  phonePanel->addChild(phonePopup);
+
+  friendSprite = hz::Sprite::create("PhoneAFriendCharacter.png");
+  friendSprite->setName("friendSprite");
+  friendSprite->setPosition(862, 448);
+  phonePanel->addChild(friendSprite, 2);
+
+  receiverSprite = hz::Sprite::create("PhoneReceiver.png");
+  receiverSprite->setName("receiverSprite");
+  receiverSprite->setPosition(179, 450);
+  phonePanel->addChild(receiverSprite);
+
+  hz::ParticleSystem* waves = hz::ParticleSystem::create("PhoneWaveParticle.plist");
+  waves->setPosition(kCallStart);
+  phonePanel->addChild(waves);
+  waves->setPositionType(hz::ParticleSystem::PositionType::Relative);
+
+  HidePhoneAFriendLifeLine();
+}
