@@ -237,6 +237,14 @@ void Engine::buildDrawList(DrawList& list) {
 
 // Services -------------------------------------------------------------------------------------
 
+const std::optional<ParticleConfig>& Engine::particleConfig(std::string_view file) {
+  auto it = particleConfigs_.find(file);
+  if (it == particleConfigs_.end()) {
+    it = particleConfigs_.emplace(std::string(file), loadParticleConfig(*assets_, file)).first;
+  }
+  return it->second;
+}
+
 std::uint32_t Engine::random() {
   if (random_) return random_();
   // No seam installed: a fixed sequence, so behaviour stays reproducible.

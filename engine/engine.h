@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@
 #include "engine/input.h"
 #include "engine/mainqueue.h"
 #include "engine/node.h"
+#include "engine/particle_config.h"
 #include "engine/settings.h"
 
 namespace hz {
@@ -146,6 +148,8 @@ class Engine {
   FontCache& fonts() { return *fonts_; }
   MainQueue& mainQueue() { return mainQueue_; }
   Automation& automation() { return *automation_; }
+  // Particle descriptions by file, read once (a bad file is logged once and stays empty).
+  const std::optional<ParticleConfig>& particleConfig(std::string_view file);
   std::uint32_t random();
   // Uniform in [-1, 1], from the engine's own generator (seeded once through the random seam).
   float randomMinus1To1();
@@ -219,6 +223,7 @@ class Engine {
   std::vector<ParticleSystem*> particles_;
   int iterating_ = 0;
 
+  std::map<std::string, std::optional<ParticleConfig>, std::less<>> particleConfigs_;
   std::function<std::uint32_t()> random_;
   std::uint64_t rngState_ = 0;
   bool rngSeeded_ = false;

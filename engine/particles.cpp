@@ -14,7 +14,7 @@ constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 }  // namespace
 
 ParticleSystem::ParticleSystem(std::string_view file) : file_(file) {
-  config_ = loadParticleConfig(engine().assets(), file);
+  config_ = engine().particleConfig(file);
   if (config_ && !config_->textureFileName.empty()) {
     const Picture& p = engine().pictures().get(config_->textureFileName);
     texture_ = p.id;

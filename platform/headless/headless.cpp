@@ -8,6 +8,7 @@
 #include "engine/automation.h"
 #include "engine/log.h"
 #include "engine/settings.h"
+#include "platform/headless/headless_audio.h"
 
 namespace hz {
 namespace {
@@ -75,6 +76,7 @@ Headless::Headless(HeadlessOptions options, std::unique_ptr<Application> app)
   config.assetRoot = options_.assets;
   config.frameSize = options_.frame;
   config.random = [this] { return static_cast<std::uint32_t>(random_()); };
+  config.audio = std::make_unique<HeadlessAudio>(options_.assets);
   if (!options_.settingsFile.empty()) {
     config.settings = std::make_unique<FileSettingsStorage>(options_.settingsFile);
   }

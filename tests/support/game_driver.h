@@ -25,6 +25,7 @@ struct GameOptions {
   std::uint32_t seed = 1;
   hz::Size frame{1136, 640};
   std::string settingsFile;
+  std::string assets = HOWZAT_TEST_ASSET_DIR;
 };
 
 class GameDriver {
@@ -35,7 +36,7 @@ class GameDriver {
     hz::HeadlessOptions opt;
     opt.seed = o.seed;
     opt.frame = o.frame;
-    opt.assets = HOWZAT_TEST_ASSET_DIR;
+    opt.assets = o.assets;
     opt.settingsFile = o.settingsFile;
     platform_ = std::make_unique<hz::Headless>(opt, createApplication());
     launched_ = platform_->launch();
