@@ -160,6 +160,7 @@ bool Font::init(std::string* error) {
   if (!stbtt_InitFont(&info_, data_.data(), static_cast<int>(start))) {
     return fail("stb_truetype refused the font");
   }
+  findPairSubtables();
   return true;
 }
 
@@ -400,6 +401,21 @@ int Font::gposKern(int g1, int g2) const {
     }
     return false;
   };
+  for (const std::uint64_t sub : pairSubtables_) {
+    int value = 0;
+    if (pairAdjust(sub, value)) {
+      return value;
+    }
+  }
+  return 0;
+}
+
+void Font::findPairSubtables() {
+  // Found once, not per glyph pair: a damaged table can claim 65535 lookups of 65535 subtables each.
+  const Table t = gpos_;
+  if (!t.present() || u16(t, 0) != 1) {
+    return;
+  }
   const std::uint64_t list = u16(t, 8);
   const std::uint32_t lookups = u16(t, list);
   for (std::uint32_t i = 0; i < lookups; ++i) {
@@ -418,13 +434,12 @@ int Font::gposKern(int g1, int g2) const {
         }
         sub += u32(t, sub + 4);
       }
-      int value = 0;
-      if (pairAdjust(sub, value)) {
-        return value;
+      if (pairSubtables_.size() >= kMaxPairSubtables) {
+        return;
       }
+      pairSubtables_.push_back(sub);
     }
   }
-  return 0;
 }
 
 int Font::kernUnits(int g1, int g2) const {

@@ -65,12 +65,16 @@ class Font {
   std::uint16_t u16(Table t, std::uint64_t at) const;
   std::uint32_t u32(Table t, std::uint64_t at) const;
   int gposKern(int g1, int g2) const;
+  void findPairSubtables();
   int kernTableKern(int g1, int g2) const;
 
   std::vector<unsigned char> data_;
   std::string name_;
   stbtt_fontinfo info_{};
   Table head_, hhea_, hmtx_, maxp_, loca_, glyf_, kern_, gpos_, cmapSub_;
+  // The GPOS pair-adjustment subtables in lookup order; real fonts have a few dozen at most.
+  static constexpr std::size_t kMaxPairSubtables = 512;
+  std::vector<std::uint64_t> pairSubtables_;
   int cmapFormat_ = 0;
   int numGlyphs_ = 0, numHMetrics_ = 0, locaFormat_ = 0;
   int ascentUnits_ = 0, descentUnits_ = 0, lineGapUnits_ = 0;

@@ -5,9 +5,13 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/font.h"
 #include "engine/image.h"
 
 namespace hz {
@@ -33,6 +37,46 @@ TEST(FuzzRegression, PngWithAnEmptyDataChunkFirstDecodes) {
   EXPECT_EQ(image->width, 2);
   EXPECT_EQ(image->height, 1);
   EXPECT_EQ(image->rgba, pixels);
+}
+
+std::uint32_t be32(const std::vector<unsigned char>& b, std::size_t at) {
+  return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+// A GPOS table claiming 65535 lookups (the real kerning lookup first, then whatever bytes follow)
+// made every kerning query walk all of them: laying out one label took seconds. The pair subtables
+// are now found once when the font loads.
+TEST(FuzzRegression, FontClaimingEveryGposLookupStillKernsAndLaysOut) {
+  std::ifstream in(HOWZAT_SOURCE_DIR "/fuzz/corpus/font/Lato-Bold-subset.ttf", std::ios::binary);
+  const std::vector<unsigned char> good{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_GT(good.size(), 12u);
+  std::vector<unsigned char> bad = good;
+  const std::size_t tables = std::size_t(good[4]) << 8 | good[5];
+  std::size_t gpos = 0;
+  for (std::size_t i = 0; i < tables; ++i) {
+    if (std::string(good.begin() + 12 + 16 * i, good.begin() + 16 + 16 * i) == "GPOS") gpos = be32(good, 20 + 16 * i);
+  }
+  ASSERT_NE(gpos, 0u);
+  const std::size_t list = gpos + (std::size_t(good[gpos + 8]) << 8 | good[gpos + 9]);
+  ASSERT_EQ(good[list] << 8 | good[list + 1], 1);
+  bad[list] = bad[list + 1] = 0xFF;
+
+  std::string why;
+  const auto original = Font::fromBytes(good, "good.ttf", &why);
+  ASSERT_TRUE(original) << why;
+  const auto damaged = Font::fromBytes(bad, "bad.ttf", &why);
+  ASSERT_TRUE(damaged) << why;
+  const int a = damaged->glyphIndex('A'), v = damaged->glyphIndex('V');
+  ASSERT_NE(original->kernUnits(a, v), 0);
+  EXPECT_EQ(damaged->kernUnits(a, v), original->kernUnits(a, v));
+
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "AVTo Howzat Wy ";
+  const TextStyle style{.size = 40, .boxWidth = 300, .boxHeight = 120, .shrink = true};
+  const TextLayout want = layoutText(*original, text, style);
+  const TextLayout got = layoutText(*damaged, text, style);
+  EXPECT_EQ(got.glyphs.size(), want.glyphs.size());
+  EXPECT_TRUE(std::isfinite(got.width) && std::isfinite(got.height) && got.appliedSize > 0);
 }
 
 }  // namespace
