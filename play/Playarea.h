@@ -12,7 +12,9 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/label.h"
 #include "engine/particles.h"
@@ -97,6 +99,17 @@ class Playarea : public GameLayer<Playarea> {
   // Steps of the touch dispatch that live with their concern; each returns whether it took the touch.
   bool AnswerTap();
   bool LifelineTap();
+
+  // Question flow helpers (QuestionFlow.cpp).
+  int DrawQuestionRow(int level);
+  void RightAnswerCallBack();
+
+  // What the draw remembers of this game: the question texts asked so far (blanks trimmed), and the
+  // level of the row on screen (-1 before the first draw). revealGeneration counts the reveals, so that
+  // a timed step of a reveal that was replaced does nothing.
+  std::vector<std::string> askedTexts;
+  int shownLevel = -1;
+  std::uint32_t revealGeneration = 0;
 };
 
 // The 50:50 shuffle's generator: seeded 5489 once per run and shared by every use in that run.

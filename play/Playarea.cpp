@@ -1,0 +1,232 @@
+// The play screen's own parts: the layout built by the creation hook, the sliding prize ladder, the
+// touch dispatch, the home button and the back key.
+#include "play/Playarea.h"
+
+#include <string>
+
+#include "bank/QuestionBank.h"
+#include "bridge/QVXHelper.h"
+#include "core/GameState.h"
+#include "engine/action.h"
+#include "engine/automation.h"
+#include "engine/engine.h"
+#include "engine/json.h"
+#include "engine/log.h"
+#include "menus/MainScreen.h"
+#include "popups/PausePopup.h"
+
+using namespace hz::act;
+
+namespace {
+
+constexpr int kConfirmationTag = 333;
+constexpr int kPauseTag = 7897;
+constexpr std::uint8_t kLadderOpen = 254;
+constexpr std::uint8_t kLadderClosed = 255;
+
+// Lifeline icons in the bottom panel: left to right, 149, 490 and 147 units apart, the wide gap
+// centred on the prize box.
+constexpr float kIconY = 114;
+constexpr float kIconX[4] = {128, 277, 767, 914};
+
+constexpr const char* kStateFields[] = {"questionIndex", "chosenOption",  "chosenLifeline", "lifelineOpen",
+                                        "countdown",     "musicSoundId", "ringToneSoundId"};
+
+// The play screen whose members the protocol's state fields show. A new play screen is made before
+// the one it replaces is released, so only the screen that registered the fields removes them.
+const Playarea* g_stateOwner = nullptr;
+
+// Row (0, 0) of the bank for the labels made before the first draw; "" when the bank is empty.
+const std::string& firstRow(const std::array<std::vector<std::string>, 20>& texts) {
+  static const std::string empty;
+  return texts[0].empty() ? empty : texts[0][0];
+}
+
+hz::Sprite* addSprite(hz::Node* parent, const char* picture, const std::string& name, hz::Vec2 at) {
+  hz::Sprite* s = hz::Sprite::create(picture);
+  s->setName(name);
+  s->setPosition(at);
+  parent->addChild(s);
+  return s;
+}
+
+}  // namespace
+
+Playarea::Playarea() : GameLayer(kScreenStyle) {}
+
+Playarea::~Playarea() {
+  if (g_stateOwner != this) return;
+  g_stateOwner = nullptr;
+  hz::Automation& a = engine().automation();
+  for (const char* field : kStateFields) a.removeStateField(field);
+}
+
+bool Playarea::init() {
+  IsGamePause = false;
+  createRupeesPanel();
+  createTimer();
+
+  background = addSprite(this, "QZM_Bg.png", "background", {512, 384});
+  homeButton = addSprite(this, "HomeButton.png", "homeButton", {56 - I5Width, 608});
+  pauseButton = addSprite(this, "Pause.png", "pauseButton", {56 - I5Width, 508});
+
+  // The question box drops in from above the screen.
+  questionBox = addSprite(this, "QuestionBox.png", "questionBox", {512, 1200});
+  questionBox->runAction(sequence(delay(1.0), easeBackInOut(moveTo(1.0, {512, 561}))));
+
+  bottomPanel = hz::Layer::create();
+  bottomPanel->setName("bottomPanel");
+  addChild(bottomPanel);
+  bottomPanel->setPosition(0, -300);
+
+  prizeBox = addSprite(bottomPanel, "RupeesBox.png", "prizeBox", {522, 107});
+  prizeLabel = hz::Label::createWithTTF("0", "Cricket.ttf", 35);
+  prizeLabel->setName("prizeLabel");
+  prizeLabel->setColor({255, 255, 255});
+  prizeLabel->setPosition(prizeBox->contentSize().width / 2, prizeBox->contentSize().height / 2);
+  prizeBox->addChild(prizeLabel);
+
+  constexpr hz::Vec2 kBoxAt[4] = {{276, 380}, {764, 380}, {277, 281}, {764, 281}};
+  for (std::size_t k = 0; k < answerBoxes.size(); ++k) {
+    const std::string picture = "Answer_" + std::to_string(k + 1) + ".png";
+    answerBoxes[k] = addSprite(this, picture.c_str(), "answerBoxes[" + std::to_string(k) + "]", kBoxAt[k]);
+  }
+  for (std::size_t i = 0; i < lifelineIcons.size(); ++i) {
+    const std::string picture = "LifeLine_" + std::to_string(i + 1) + ".png";
+    lifelineIcons[i] =
+        addSprite(bottomPanel, picture.c_str(), "lifelineIcons[" + std::to_string(i) + "]", {kIconX[i], kIconY});
+    lifelineIcons[i]->setOpacity(255);
+  }
+
+  questionLabel = hz::Label::createWithTTF(firstRow(Question), "Cricket.ttf", 30, {750, 300});
+  questionLabel->setName("questionLabel");
+  questionLabel->setOverflowShrink(true);
+  questionLabel->setColor({255, 255, 255});
+  questionLabel->setAnchor({0, 1});
+  questionLabel->setPosition(22, 148);
+  questionBox->addChild(questionLabel);
+
+  const std::array<const std::array<std::vector<std::string>, 20>*, 4> options{
+      &QuestionAnswerA, &QuestionAnswerB, &QuestionAnswerC, &QuestionAnswerD};
+  for (std::size_t k = 0; k < answerLabels.size(); ++k) {
+    const hz::Size box = answerBoxes[k]->contentSize();
+    hz::Label* l = hz::Label::createWithTTF(firstRow(*options[k]), "Cricket.ttf", 30, {box.width - 30, box.height},
+                                            hz::HAlign::Center, hz::VAlign::Top);
+    l->setName("answerLabels[" + std::to_string(k) + "]");
+    l->setOverflowShrink(true);
+    l->setColor({255, 255, 255});
+    l->setPosition(224, 15);
+    answerBoxes[k]->addChild(l);
+    answerLabels[k] = l;
+  }
+  for (hz::Sprite* box : answerBoxes) box->setVisible(false);
+
+  attachListeners();
+  hz::engine().audio().playEffect("EntryMusic.mp3", false, 1.0f, 0.0f, 1.0f);
+  GenerateNewQuestion();
+  createAudianceMeter();
+  createPhoneAFriend();
+  if (IsIphone5) {
+    setScaleX(0.8f);
+    background->setScaleX(1.25f);
+  }
+
+  hz::Automation& a = hz::engine().automation();
+  a.addStateField("questionIndex", [this](hz::JsonWriter& j) { j.value(questionIndex); });
+  a.addStateField("chosenOption", [this](hz::JsonWriter& j) { j.value(chosenOption); });
+  a.addStateField("chosenLifeline", [this](hz::JsonWriter& j) { j.value(chosenLifeline); });
+  a.addStateField("lifelineOpen", [this](hz::JsonWriter& j) { j.value(lifelineOpen); });
+  a.addStateField("countdown", [this](hz::JsonWriter& j) { j.value(countdown); });
+  a.addStateField("musicSoundId", [this](hz::JsonWriter& j) { j.value(musicSoundId); });
+  a.addStateField("ringToneSoundId", [this](hz::JsonWriter& j) { j.value(ringToneSoundId); });
+  g_stateOwner = this;
+  return true;
+}
+
+void Playarea::createRupeesPanel() {
+  ladderPanel = hz::Layer::create();
+  ladderPanel->setName("ladderPanel");
+  addChild(ladderPanel, 100);
+  ladderPanel->setPosition(700, ladderPanel->position().y);
+  ladderPanel->setScale(0.8f);
+
+  ladderBack = addSprite(ladderPanel, "RupeesList.png", "ladderBack", {916, 384});
+
+  for (std::size_t i = 0; i < RupeesList.size() && i < ladderLabels.size(); ++i) {
+    hz::Label* l = hz::Label::createWithTTF(RupeesList[i], "Cricket.ttf", 30);
+    l->setName("ladderLabels[" + std::to_string(i) + "]");
+    ladderPanel->addChild(l);
+    l->setColor({255, 255, 255});
+    l->setPosition(900, 41 + 50 * static_cast<float>(i));
+    ladderLabels[i] = l;
+  }
+}
+
+void Playarea::ShowRupeesList() {
+  ladderPanel->setOpacity(kLadderOpen);
+  ladderPanel->stopAllActions();
+  const double x = 140 + 1.1 * static_cast<double>(I5Width);
+  ladderPanel->runAction(moveTo(1.0, {static_cast<float>(x), -50}));
+}
+
+void Playarea::HideRupeesList() {
+  ladderPanel->setOpacity(kLadderClosed);
+  ladderPanel->stopAllActions();
+  ladderPanel->runAction(moveTo(1.0, {650 + I5Width, -50}));
+}
+
+bool Playarea::onTouchBegan(hz::Touch&) {
+  hz::Engine& e = hz::engine();
+
+  if (hit(homeButton)) {
+    TapSound();
+    TapEffect(homeButton);
+    DisabledTouch();
+    DisabledKeyBack();
+    QVXHelper::ADMOB::showAdmobFullScreenAd();
+    runAction(sequence(delay(0.5), call([] {
+                         hz::Engine& en = hz::engine();
+                         en.audio().stopAllEffects();
+                         en.replaceScene(MainScreen::createScene(), 1.0);
+                       })));
+    return false;
+  }
+
+  if (hit(pauseButton)) {
+    TapEffect(pauseButton);
+    e.pause();
+    e.audio().pauseAllEffects();
+    TapSound();  // after the pause, so that it is heard
+    if (PausePopup* popup = PausePopup::create()) addChild(popup, 100, kPauseTag);
+    IsGamePause = true;
+    return false;
+  }
+
+  // While the ladder slides, taps are ignored; while it is open, a tap only closes it.
+  if (ladderPanel->runningActions() > 0) return false;
+  if (ladderPanel->opacity() == kLadderOpen) {
+    HideRupeesList();
+    return false;
+  }
+
+  if (AnswerTap()) return false;
+  if (LifelineTap()) return false;
+  if (hit(prizeBox) && ladderPanel->runningActions() == 0) ShowRupeesList();
+  return true;
+}
+
+void Playarea::onBackKey() {
+  hz::Engine& e = hz::engine();
+  hz::Node* popup = childByTag(kConfirmationTag);
+  if (!popup) popup = childByTag(kPauseTag);
+  if (popup) {
+    removeChild(popup, true);
+    IsGamePause = false;
+    e.audio().resumeAllEffects();
+    e.resume();
+    return;
+  }
+  DisabledTouch();
+  DisabledKeyBack();
+  e.replaceScene(MainScreen::createScene(), 1.0);
+}

@@ -1,0 +1,263 @@
+// One question from draw to verdict: the draw and the timed reveal, the tap on an answer box that asks
+// for the lock, the verdict, and what follows a right answer.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bank/QuestionBank.h"
+#include "core/GameState.h"
+#include "engine/action.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "play/Playarea.h"
+#include "popups/ConfirmationPopup.h"
+#include "popups/RightAnswerPopup.h"
+#include "popups/VantoraPopup.h"
+#include "popups/WrongAnswerPopup.h"
+
+using namespace hz::act;
+
+namespace {
+
+constexpr int kConfirmationTag = 333;
+constexpr int kResultTag = 2373;
+constexpr int kWrongAnswerTag = 2374;
+constexpr hz::Color3 kWhite{255, 255, 255};
+constexpr hz::Color3 kYellow{255, 255, 0};
+constexpr hz::Color3 kGreen{0, 255, 0};
+// The safe rungs of the ladder, by question.
+constexpr int kSafeRungs[] = {4, 9};
+
+void playEffect(const char* file) { hz::engine().audio().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
+
+// Whether row `index` of `level` exists in all six sequences of the bank.
+bool rowExists(int level, int index) {
+  if (level < 0 || level >= static_cast<int>(Question.size()) || index < 0) return false;
+  const auto l = static_cast<std::size_t>(level);
+  const auto i = static_cast<std::size_t>(index);
+  return i < Question[l].size() && i < QuestionAnswerA[l].size() && i < QuestionAnswerB[l].size() &&
+         i < QuestionAnswerC[l].size() && i < QuestionAnswerD[l].size() && i < RightAnswerIndex[l].size();
+}
+
+// The number of rows the six sequences of a level all hold.
+int rowsOf(int level) {
+  if (level < 0 || level >= static_cast<int>(Question.size())) return 0;
+  const auto l = static_cast<std::size_t>(level);
+  const std::size_t n = std::min({Question[l].size(), QuestionAnswerA[l].size(), QuestionAnswerB[l].size(),
+                                  QuestionAnswerC[l].size(), QuestionAnswerD[l].size(), RightAnswerIndex[l].size()});
+  return static_cast<int>(n);
+}
+
+std::string trimmed(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(kBlanks);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+}  // namespace
+
+// Draws the row of `level` to ask next and records it. Rows asked are kept per level in
+// PreGeneratedQuestion; a draw takes a row that is not recorded, not the one on screen (a swap) and
+// whose question text was not asked yet in this game. When no such row is left, the level starts a
+// new round: its list is emptied and the rows asked in earlier rounds may come again, still not the
+// row on screen nor a text asked in this game. Only a level whose every other row carries a text
+// asked in this game gives up the text rule. The first draw is the plain arc4random() % rows; when
+// it meets a row that may not be asked, one more draw picks among the rows that may.
+int Playarea::DrawQuestionRow(int level) {
+  const int rows = rowsOf(level);
+  const auto& texts = Question[static_cast<std::size_t>(level)];
+  std::vector<std::int32_t>& asked = PreGeneratedQuestion[static_cast<std::size_t>(level)];
+  const bool swap = shownLevel == level && rows > 1 && questionIndex >= 0 && questionIndex < rows;
+
+  auto recorded = [&](int i) { return std::find(asked.begin(), asked.end(), i) != asked.end(); };
+  auto onScreen = [&](int i) { return swap && i == questionIndex; };
+  auto textAsked = [&](int i) {
+    return std::find(askedTexts.begin(), askedTexts.end(), trimmed(texts[static_cast<std::size_t>(i)])) !=
+           askedTexts.end();
+  };
+
+  std::vector<int> free;
+  auto collect = [&](auto&& allowed) {
+    free.clear();
+    for (int i = 0; i < rows; ++i) {
+      if (allowed(i)) free.push_back(i);
+    }
+  };
+  collect([&](int i) { return !recorded(i) && !onScreen(i) && !textAsked(i); });
+  if (free.empty()) {
+    asked.clear();
+    collect([&](int i) { return !onScreen(i) && !textAsked(i); });
+  }
+  if (free.empty()) collect([&](int i) { return !onScreen(i); });
+
+  int index = static_cast<int>(hz::arc4random() % static_cast<std::uint32_t>(rows));
+  if (!free.empty() && std::find(free.begin(), free.end(), index) == free.end()) {
+    index = free[hz::arc4random() % static_cast<std::uint32_t>(free.size())];
+  }
+  asked.push_back(index);
+  askedTexts.push_back(trimmed(texts[static_cast<std::size_t>(index)]));
+  return index;
+}
+
+void Playarea::GenerateNewQuestion() {
+  lifelineOpen = false;
+
+  const int level = CurrentQuestion - 1;
+  if (rowsOf(level) == 0) {
+    hz::log("No question to ask: level %d of the question bank holds no row", level);
+    return;
+  }
+  questionIndex = DrawQuestionRow(level);
+  shownLevel = level;
+  const auto l = static_cast<std::size_t>(level);
+  const auto i = static_cast<std::size_t>(questionIndex);
+
+  questionLabel->setString(Question[l][i]);
+  questionLabel->setDimensions({800, 200});
+  questionLabel->setOverflowShrink(true);
+
+  answerLabels[0]->setString(QuestionAnswerA[l][i]);
+  answerLabels[1]->setString(QuestionAnswerB[l][i]);
+  answerLabels[2]->setString(QuestionAnswerC[l][i]);
+  answerLabels[3]->setString(QuestionAnswerD[l][i]);
+
+  hz::log("Generate Right Answer::%d", RightAnswerIndex[l][i]);
+
+  hz::AudioFront& audio = hz::engine().audio();
+  audio.stopEffect(musicSoundId);
+
+  // Undoes the 50:50 of an earlier question.
+  for (hz::Label* label : answerLabels) {
+    label->setVisible(true);
+    label->setOpacity(255);
+  }
+
+  // A reveal replaces any reveal still running: its box, panel and music steps are dropped.
+  const std::uint32_t reveal = ++revealGeneration;
+
+  for (std::size_t k = 0; k < answerBoxes.size(); ++k) {
+    answerLabels[k]->setDimensions({355, 76});
+    answerLabels[k]->setOverflowShrink(true);
+    hz::Sprite* box = answerBoxes[k];
+    box->stopAllActions();
+    box->setScale(1.0f);
+    box->setVisible(false);
+    box->runAction(sequence(delay(3.0 + static_cast<double>(k)), show(), call([] { playEffect("ReadyGo.mp3"); }),
+                            easeBackInOut(sequence(scaleTo(0.2, 1.05f), scaleTo(0.1, 1.0f)))));
+  }
+
+  runAction(sequence(delay(7.0), call([this, reveal] {
+                       if (reveal != revealGeneration) return;
+                       musicSoundId =
+                           hz::engine().audio().playEffect("AfterQuestionMusic.mp3", true, 1.0f, 0.0f, 1.0f);
+                     })));
+
+  bottomPanel->stopAllActions();
+  bottomPanel->setPosition(bottomPanel->position().x, -300);
+  bottomPanel->runAction(sequence(delay(7.0), moveTo(1.0, {0, 0}), call([this] {
+                                    ResetTimer();
+                                    ShowTimer();
+                                    EnabledKeyBack();
+                                    EnabledTouch();
+                                  })));
+
+  // The ladder: every rung white, the safe rungs yellow, the current rung green and pulsing.
+  for (hz::Label* rung : ladderLabels) {
+    if (!rung) continue;
+    rung->stopAllActions();
+    rung->setScale(1.0f);
+    rung->setColor(kWhite);
+  }
+  for (int safe : kSafeRungs) {
+    if (CurrentQuestion != safe && ladderLabels[static_cast<std::size_t>(safe - 1)]) {
+      ladderLabels[static_cast<std::size_t>(safe - 1)]->setColor(kYellow);
+    }
+  }
+  if (CurrentQuestion >= 1 && CurrentQuestion <= static_cast<int>(ladderLabels.size())) {
+    if (hz::Label* current = ladderLabels[static_cast<std::size_t>(CurrentQuestion - 1)]) {
+      current->setColor(kGreen);
+      current->runAction(repeatForever(sequence(scaleTo(0.3, 1.1f), scaleTo(0.2, 1.0f))));
+    }
+  }
+}
+
+// An answer box takes a tap when no confirmation is open, the touch lies in the box, and both the box
+// and its option text are shown (a box still hidden by the reveal takes none, nor one whose option
+// the 50:50 removed).
+bool Playarea::AnswerTap() {
+  for (std::size_t k = 0; k < answerBoxes.size(); ++k) {
+    if (childByTag(kConfirmationTag)) continue;
+    hz::Sprite* box = answerBoxes[k];
+    if (!hit(box)) continue;
+    if (!box->visible() || !answerLabels[k]->visible()) continue;
+
+    IsGamePause = true;
+    playEffect("AnswerClickSound.mp3");
+    TapEffect(box);
+    ConfirmationPopup* popup = ConfirmationPopup::create();
+    if (popup) {
+      addChild(popup, 1000, kConfirmationTag);
+      popup->setOption(static_cast<int>(k));
+    }
+    chosenOption = static_cast<std::int32_t>(k);
+    hz::engine().pause();
+    return true;
+  }
+  return false;
+}
+
+void Playarea::VerifyAnswer() {
+  HideTimer();
+  IsGamePause = false;
+  hz::engine().audio().stopEffect(musicSoundId);
+  CloseLifeline();
+  HidePhoneAFriendLifeLine();
+  DisabledTouch();
+
+  const int level = CurrentQuestion - 1;
+  if (!rowExists(level, questionIndex)) {
+    hz::log("No verdict: row %d of level %d is not in the question bank", questionIndex, level);
+    return;
+  }
+  const int right = RightAnswerIndex[static_cast<std::size_t>(level)][static_cast<std::size_t>(questionIndex)];
+  if (chosenOption == right) {
+    hz::log("Right Answer");
+    playEffect("LockMusic.mp3");
+    ShowRupeesList();
+    prizeLabel->setString(rupeesFor(CurrentQuestion));
+    runAction(sequence(delay(4.0), call([this] { RightAnswerCallBack(); })));
+    return;
+  }
+
+  playEffect("WrongAnswerMusic.mp3");
+  WrongAnswerPopup* popup = WrongAnswerPopup::create();
+  if (!popup) return;
+  addChild(popup, 1000, kWrongAnswerTag);
+  popup->setScore(static_cast<std::int32_t>(TotalRupees));
+  if (right >= 0 && right < static_cast<int>(answerLabels.size())) {
+    const std::string answer = answerLabels[static_cast<std::size_t>(right)]->string();
+    popup->SetRightAnswer(answer);
+  } else {
+    hz::log("No true answer to show: right option %d of row %d, level %d", right, questionIndex, level);
+  }
+}
+
+void Playarea::RightAnswerCallBack() {
+  HideRupeesList();
+  if (CurrentQuestion == 15) {
+    playEffect("ClappingSound.mp3");
+    if (VantoraPopup* popup = VantoraPopup::create()) addChild(popup, 100, kResultTag);
+    return;
+  }
+  HideTimer();
+  playEffect("ClappingSound.mp3");
+  if (RightAnswerPopup* popup = RightAnswerPopup::create()) {
+    addChild(popup, 100, kResultTag);
+    popup->setScore(static_cast<std::int32_t>(TotalRupees));
+  }
+  CurrentQuestion += 1;
+}

@@ -1,0 +1,40 @@
+// Asks whether to lock the option just tapped: "Do You want to lock Option A?" … "D?", with Yes and No.
+// Yes resumes the game and 0.2 s later has the play screen judge the answer it remembered, then
+// leaves; No resumes the game and leaves 0.3 s later. The popup must be a child of the play screen.
+//
+//   auto* popup = ConfirmationPopup::create();
+//   playarea->addChild(popup, 1000, 333);
+//   popup->setOption(2);                      // "Do You want to lock Option C?"
+#pragma once
+
+#include <string_view>
+
+#include "engine/label.h"
+#include "ui/GameLayer.h"
+
+class ConfirmationPopup : public GameLayer<ConfirmationPopup> {
+ public:
+  static constexpr std::string_view kClassName = "ConfirmationPopup";
+
+  ConfirmationPopup() : GameLayer(kPopupStyle) {}
+  ~ConfirmationPopup() override = default;
+
+  // The creation hook.
+  bool init();
+
+  // Shows the letter of option 0 to 3 (A to D); any other value leaves the text as it is.
+  void setOption(int option);
+
+  hz::Sprite* bgDim = nullptr;
+  hz::Sprite* panel = nullptr;
+  hz::Sprite* yesButton = nullptr;
+  hz::Sprite* noButton = nullptr;
+  hz::Label* questionLabel = nullptr;
+
+ protected:
+  bool onTouchBegan(hz::Touch& touch) override;
+
+ private:
+  // The common start of both buttons' responses.
+  void Respond(hz::Sprite* button);
+};

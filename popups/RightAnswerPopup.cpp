@@ -1,0 +1,61 @@
+#include "popups/RightAnswerPopup.h"
+
+#include "core/GameState.h"
+#include "engine/particles.h"
+#include "play/Playarea.h"
+
+using namespace hz::act;
+
+bool RightAnswerPopup::init() {
+  bgDim = addFrameSprite(this, "Shape_BG_Black.png", "bgDim");
+  bgDim->setOpacity(150);
+  panel = addFrameSprite(this, "CommonPopup.png", "panel");
+
+  hz::Sprite* heading = hz::Sprite::create("CorrectAnswerText.png");
+  heading->setPosition(512, 388);
+  addChild(heading);
+
+  prizeBox = hz::Sprite::create("RupeesBox.png");
+  prizeBox->setName("prizeBox");
+  prizeBox->setPosition(290, 320);
+  panel->addChild(prizeBox);
+
+  prizeLabel = hz::Label::createWithTTF("0", "Cricket.ttf", 40);
+  prizeLabel->setName("prizeLabel");
+  prizeLabel->setColor({255, 255, 255});
+  prizeLabel->setPosition(155, 39);
+  prizeBox->addChild(prizeLabel);
+
+  nextButton = hz::Sprite::create("NextQuestion.png");
+  nextButton->setName("nextButton");
+  nextButton->setPosition(527, 209);
+  addChild(nextButton);
+  nextButton->runAction(repeatForever(animate({"NextQuestion.png", "NextQuestion2.png"}, 0.3)));
+
+  return attachListeners();
+}
+
+void RightAnswerPopup::setScore(std::int32_t) {
+  prizeLabel->setString(rupeesFor(CurrentQuestion));
+  hz::ParticleSystem* notes =
+      hz::ParticleSystem::create(CurrentQuestion <= 9 ? "20Rsparticle.plist" : "500Rsparticle.plist");
+  notes->setName("prizeParticles");
+  notes->setPosition(512, 768);
+  notes->setAutoRemoveOnFinish(true);
+  addChild(notes, 10);
+}
+
+bool RightAnswerPopup::onTouchBegan(hz::Touch&) {
+  if (!hit(nextButton)) return true;
+
+  hz::engine().audio().stopAllEffects();  // cuts the clapping
+  TapEffect(nextButton);
+  DisabledKeyBack();
+  DisabledTouch();
+  TapSound();
+  runAction(sequence(delay(0.3), call([this] {
+                       if (auto* screen = dynamic_cast<Playarea*>(parent())) screen->GenerateNewQuestion();
+                     }),
+                     removeSelf()));
+  return true;
+}

@@ -1,0 +1,37 @@
+// Shown after a right answer to questions 1 to 14: the prize reached over a shower of banknotes, and
+// a next button that has the play screen draw the next question 0.3 s after the tap.
+//
+//   auto* popup = RightAnswerPopup::create();
+//   playarea->addChild(popup, 100, 2373);
+//   popup->setScore(0);                       // prize text of CurrentQuestion, particles
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/label.h"
+#include "ui/GameLayer.h"
+
+class RightAnswerPopup : public GameLayer<RightAnswerPopup> {
+ public:
+  static constexpr std::string_view kClassName = "RightAnswerPopup";
+
+  RightAnswerPopup() : GameLayer(kPopupStyle) {}
+  ~RightAnswerPopup() override = default;
+
+  // The creation hook.
+  bool init();
+
+  // Shows the ladder text of CurrentQuestion and starts the banknote particles (small notes up to
+  // question 9, large ones from 10). The amount passed does not change the text.
+  void setScore(std::int32_t score);
+
+  hz::Sprite* bgDim = nullptr;
+  hz::Sprite* panel = nullptr;
+  hz::Sprite* prizeBox = nullptr;
+  hz::Label* prizeLabel = nullptr;
+  hz::Sprite* nextButton = nullptr;
+
+ protected:
+  bool onTouchBegan(hz::Touch& touch) override;
+};

@@ -1,0 +1,61 @@
+#include "popups/VantoraPopup.h"
+
+#include "bridge/QVXHelper.h"
+#include "core/GameState.h"
+#include "menus/MainScreen.h"
+#include "play/Playarea.h"
+
+using namespace hz::act;
+
+bool VantoraPopup::init() {
+  bgDim = addFrameSprite(this, "Shape_BG_Black.png", "bgDim");
+  panel = addFrameSprite(this, "CommonPopup.png", "panel");
+
+  messageLabel = hz::Label::createWithTTF("Congratulation!\n You won 7 crore Rupees!", "Cricket.ttf", 40, {},
+                                          hz::HAlign::Center, hz::VAlign::Top);
+  messageLabel->setName("messageLabel");
+  messageLabel->setColor({255, 255, 255});
+  messageLabel->setPosition(286, 262);
+  panel->addChild(messageLabel);
+
+  retryButton = hz::Sprite::create("Retry.png");
+  retryButton->setName("retryButton");
+  retryButton->setPosition(650, 300);
+  addChild(retryButton);
+
+  homeButton = hz::Sprite::create("Home.png");
+  homeButton->setName("homeButton");
+  homeButton->setPosition(380, 300);
+  addChild(homeButton);
+
+  return attachListeners();
+}
+
+bool VantoraPopup::onTouchBegan(hz::Touch&) {
+  if (hit(homeButton)) {
+    QVXHelper::ADMOB::showAdmobFullScreenAd();
+    TapEffect(homeButton);
+    TapSound();
+    DisabledKeyBack();
+    DisabledTouch();
+    // The menu resets the game when it is made.
+    runAction(sequence(delay(0.5), call([] { hz::engine().replaceScene(MainScreen::createScene(), 1.0); })));
+  }
+  // Tested on every touch, whatever the home test gave.
+  if (hit(retryButton)) {
+    QVXHelper::ADMOB::showAdmobFullScreenAd();
+    TapSound();
+    TapEffect(retryButton);
+    TapSound();
+    newGameReset();
+    DisabledKeyBack();
+    DisabledTouch();
+    runAction(sequence(delay(0.5), call([] { hz::engine().replaceScene(Playarea::createScene(), 1.0); })));
+  }
+  return true;
+}
+
+void VantoraPopup::onBackKey() {
+  DisabledTouch();
+  DisabledKeyBack();
+}

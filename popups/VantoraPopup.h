@@ -1,0 +1,33 @@
+// Closes a won game: "Congratulation!\n You won 7 crore Rupees!" with home and retry. Each asks the
+// host for a full-screen ad; 0.5 s later home fades to the main menu and retry, after resetting the
+// game, to a new play screen. The back key switches the popup's input off (the play screen beneath
+// leaves for the menu).
+//
+//   if (auto* popup = VantoraPopup::create()) playarea->addChild(popup, 100, 2373);
+#pragma once
+
+#include <string_view>
+
+#include "engine/label.h"
+#include "ui/GameLayer.h"
+
+class VantoraPopup : public GameLayer<VantoraPopup> {
+ public:
+  static constexpr std::string_view kClassName = "VantoraPopup";
+
+  VantoraPopup() : GameLayer(kPopupStyle) {}
+  ~VantoraPopup() override = default;
+
+  // The creation hook.
+  bool init();
+
+  hz::Sprite* bgDim = nullptr;
+  hz::Sprite* panel = nullptr;
+  hz::Sprite* retryButton = nullptr;
+  hz::Sprite* homeButton = nullptr;
+  hz::Label* messageLabel = nullptr;
+
+ protected:
+  bool onTouchBegan(hz::Touch& touch) override;
+  void onBackKey() override;
+};

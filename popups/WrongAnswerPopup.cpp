@@ -1,0 +1,76 @@
+#include "popups/WrongAnswerPopup.h"
+
+#include "bridge/QVXHelper.h"
+#include "core/GameState.h"
+#include "menus/MainScreen.h"
+#include "ui/Helpers.h"
+
+using namespace hz::act;
+
+bool WrongAnswerPopup::init() {
+  bgDim = addFrameSprite(this, "Shape_BG_Black.png", "bgDim");
+  bgDim->setOpacity(150);
+  panel = addFrameSprite(this, "CommonPopup.png", "panel");
+
+  hz::Sprite* heading = hz::Sprite::create("WrongAnswer.png");
+  heading->setPosition(523, 420);
+  addChild(heading);
+
+  const float w = panel->contentSize().width;
+  answerLabel = hz::Label::createWithTTF("True answer is : ", "Cricket.ttf", 30, {w - 100, 0});
+  answerLabel->setName("answerLabel");
+  answerLabel->setOverflowShrink(true);
+  answerLabel->setColor({255, 255, 255});
+  answerLabel->setPosition(w * 0.5f, 99);
+  panel->addChild(answerLabel);
+
+  prizeBox = hz::Sprite::create("RupeesBox.png");
+  prizeBox->setName("prizeBox");
+  prizeBox->setPosition(290, 320);
+  panel->addChild(prizeBox);
+
+  prizeLabel = hz::Label::createWithTTF("0", "Cricket.ttf", 50);
+  prizeLabel->setName("prizeLabel");
+  prizeLabel->setColor({255, 255, 255});
+  prizeLabel->setPosition(155, 39);
+  prizeBox->addChild(prizeLabel);
+
+  quitButton = hz::Sprite::create("Quit.png");
+  quitButton->setName("quitButton");
+  quitButton->setPosition(533, 208);
+  addChild(quitButton);
+  quitButton->runAction(repeatForever(animate({"Quit.png", "Quit2.png"}, 0.3)));
+
+  attachListeners();
+  setScore(static_cast<std::int32_t>(TotalRupees));
+  return true;
+}
+
+void WrongAnswerPopup::setScore(std::int32_t) {
+  // The guaranteed prizes are fixed texts, not ladder entries.
+  const char* kept = "0";
+  if (CurrentQuestion >= 9) {
+    kept = "3,20,000";
+  } else if (CurrentQuestion >= 4) {
+    kept = "10,000";
+  }
+  prizeLabel->setString(kept);
+}
+
+void WrongAnswerPopup::SetRightAnswer(const std::string& answer) {
+  answerLabel->setString("True answer is :" + answer);
+  answerLabel->setScale(getDisplayScale(450, answerLabel));
+}
+
+bool WrongAnswerPopup::onTouchBegan(hz::Touch&) {
+  if (!hit(quitButton)) return true;
+
+  QVXHelper::ADMOB::showAdmobFullScreenAd();
+  TapSound();
+  newGameReset();
+  TapEffect(quitButton);
+  DisabledKeyBack();
+  DisabledTouch();
+  runAction(sequence(delay(0.1), call([] { hz::engine().replaceScene(MainScreen::createScene(), 1.0); })));
+  return true;
+}
