@@ -1,0 +1,30 @@
+# Shared by fuzz/run.sh and fuzz/short.sh: where things are and how the targets are built.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build/fuzz"
+targets=(plist settings png font protocol)
+# A run longer than this for one input counts as a hang.
+input_timeout=10
+
+build_fuzzers() {
+  "$root/scripts/setup.sh"
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 >"$build.configure.log" 2>&1 ||
+      { cat "$build.configure.log" >&2; return 1; }
+  fi
+  cmake --build "$build" -j "$(nproc)" >"$build.build.log" 2>&1 || { grep -E "error|Error" "$build.build.log" >&2; return 1; }
+}
+
+# Sums one target's job logs (libFuzzer's fuzz-N.log files in $1): prints "EXECUTIONS CRASHES".
+summarise() {
+  local execs=0 crashes=0 log n
+  for log in "$1"/fuzz-*.log; do
+    [ -f "$log" ] || continue
+    n=$(sed -n 's/^Done \([0-9]*\) runs in.*/\1/p' "$log" | tail -1)
+    [ -n "$n" ] || n=$(sed -n 's/^#\([0-9]*\)\t.*/\1/p' "$log" | tail -1)
+    execs=$((execs + ${n:-0}))
+    if grep -qE "^==[0-9]+==ERROR|deadly signal|^SUMMARY: |Test unit written|ALARM: working on the last Unit" "$log"; then
+      crashes=$((crashes + 1))
+    fi
+  done
+  echo "$execs $crashes"
+}
