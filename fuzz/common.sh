@@ -7,11 +7,12 @@ input_timeout=10
 
 build_fuzzers() {
   "$root/scripts/setup.sh"
+  mkdir -p "$build"
   if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 >"$build.configure.log" 2>&1 ||
-      { cat "$build.configure.log" >&2; return 1; }
+    cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 >"$build/configure.log" 2>&1 ||
+      { cat "$build/configure.log" >&2; return 1; }
   fi
-  cmake --build "$build" -j "$(nproc)" >"$build.build.log" 2>&1 || { grep -E "error|Error" "$build.build.log" >&2; return 1; }
+  cmake --build "$build" -j "$(nproc)" >"$build/build.log" 2>&1 || { grep -E "error|Error" "$build/build.log" >&2; return 1; }
 }
 
 # Sums one target's job logs (libFuzzer's fuzz-N.log files in $1): prints "EXECUTIONS CRASHES".
