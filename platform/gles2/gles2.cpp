@@ -1,0 +1,533 @@
+#include "platform/gles2/gles2.h"
+
+#include <GLES2/gl2.h>
+#include <stb_rect_pack.h>
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "engine/font.h"
+#include "engine/log.h"
+#include "engine/pictures.h"
+
+namespace hz {
+namespace {
+
+constexpr const char* kVertexShader = R"(
+attribute vec2 aPos;
+attribute vec2 aUv;
+attribute vec4 aColor;
+uniform vec2 uScale;
+varying vec2 vUv;
+varying vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPos * uScale - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kFragmentShader = R"(
+precision mediump float;
+uniform sampler2D uTexture;
+varying vec2 vUv;
+varying vec4 vColor;
+void main() {
+  gl_FragColor = texture2D(uTexture, vUv) * vColor;
+}
+)";
+
+struct Vertex {
+  float x, y, u, v;
+  std::uint8_t color[4];
+};
+
+// Quads per draw call at most; four vertices each must stay addressable by 16-bit indices.
+constexpr int kBatchQuads = 8192;
+// The opaque white block every page starts with: flat-colour quads sample its centre.
+constexpr int kWhiteSide = 4;
+// Glyph raster sizes are rounded to this fraction of a pixel, so a label that shrinks by a hair does
+// not rasterise its text again.
+constexpr float kGlyphSizeStep = 0.25f;
+
+GLuint compile(GLenum type, const char* source, std::string* error) {
+  GLuint shader = glCreateShader(type);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buf[512] = {};
+    glGetShaderInfoLog(shader, sizeof buf, nullptr, buf);
+    *error = std::string("shader does not compile: ") + buf;
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+}  // namespace
+
+struct GlesRenderer::Impl {
+  struct Page {
+    GLuint texture = 0;
+    int width = 0, height = 0;
+    stbrp_context packer{};
+    std::vector<stbrp_node> nodes;
+    float whiteU = 0, whiteV = 0;
+  };
+  // Where a picture or glyph lives: its page and texel rectangle (u0, v0 top-left; u1, v1 bottom-right).
+  struct Slot {
+    int page = -1;
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+  };
+  struct GlyphSlot {
+    Slot slot;
+    bool empty = true;
+    // The bitmap's extent as fractions of the outline box: left, right, bottom, top.
+    float s0 = 0, s1 = 0, t0 = 0, t1 = 0;
+  };
+  using GlyphKey = std::tuple<const Font*, int, int, int>;
+
+  Pictures& pictures;
+  RendererOptions options;
+  GLuint program = 0, vbo = 0, ibo = 0;
+  GLint uScale = -1, uTexture = -1;
+  GLint aPos = -1, aUv = -1, aColor = -1;
+  int pageSide = 2048;
+  // Pages stay put in memory: a packer points into its own page.
+  std::vector<std::unique_ptr<Page>> pages;
+  std::vector<Slot> pictureSlots;  // by picture id
+  std::map<GlyphKey, GlyphSlot> glyphs;
+  std::vector<Vertex> vertices;
+  int boundPage = -1;
+  RenderStats stats;
+  std::vector<unsigned char> scratch;
+  bool warnedOversize = false;
+
+  Impl(Pictures& p, RendererOptions o) : pictures(p), options(o) {}
+
+  ~Impl() {
+    dropPages();
+    if (vbo) glDeleteBuffers(1, &vbo);
+    if (ibo) glDeleteBuffers(1, &ibo);
+    if (program) glDeleteProgram(program);
+  }
+
+  bool init(std::string* error) {
+    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
+    if (!vs) return false;
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
+    if (!fs) {
+      glDeleteShader(vs);
+      return false;
+    }
+    program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, 0, "aPos");
+    glBindAttribLocation(program, 1, "aUv");
+    glBindAttribLocation(program, 2, "aColor");
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      *error = "shader program does not link";
+      return false;
+    }
+    aPos = 0;
+    aUv = 1;
+    aColor = 2;
+    uScale = glGetUniformLocation(program, "uScale");
+    uTexture = glGetUniformLocation(program, "uTexture");
+
+    std::vector<std::uint16_t> indices(static_cast<std::size_t>(kBatchQuads) * 6);
+    for (int q = 0; q < kBatchQuads; ++q) {
+      const auto b = static_cast<std::uint16_t>(q * 4);
+      const std::uint16_t quad[6] = {b, static_cast<std::uint16_t>(b + 1), static_cast<std::uint16_t>(b + 2),
+                                     b, static_cast<std::uint16_t>(b + 2), static_cast<std::uint16_t>(b + 3)};
+      std::copy(quad, quad + 6, indices.begin() + q * 6);
+    }
+    glGenBuffers(1, &ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
+                 indices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &vbo);
+
+    GLint maxTexture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    pageSide = std::max(64, std::min(options.pageSize, static_cast<int>(maxTexture)));
+    vertices.reserve(static_cast<std::size_t>(kBatchQuads) * 4);
+    const GLenum err = glGetError();
+    if (err != GL_NO_ERROR) {
+      *error = "GL error " + std::to_string(err) + " while setting up";
+      return false;
+    }
+    return true;
+  }
+
+  // Pages -----------------------------------------------------------------------------------------
+
+  void dropPages() {
+    for (auto& p : pages) glDeleteTextures(1, &p->texture);
+    pages.clear();
+    pictureSlots.clear();
+    glyphs.clear();
+    boundPage = -1;
+  }
+
+  int newPage(int width, int height, bool white) {
+    Page& p = *pages.emplace_back(std::make_unique<Page>());
+    p.width = width;
+    p.height = height;
+    p.nodes.resize(static_cast<std::size_t>(width));
+    stbrp_init_target(&p.packer, width, height, p.nodes.data(), static_cast<int>(p.nodes.size()));
+    glGenTextures(1, &p.texture);
+    glBindTexture(GL_TEXTURE_2D, p.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Cleared to transparent so the padding between entries samples as nothing.
+    std::vector<unsigned char> zero(static_cast<std::size_t>(width) * height * 4, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero.data());
+    if (boundPage >= 0) glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(boundPage)]->texture);
+    const int index = static_cast<int>(pages.size()) - 1;
+    if (!white) return index;
+    stbrp_rect block{0, kWhiteSide, kWhiteSide, 0, 0, 0};
+    stbrp_pack_rects(&p.packer, &block, 1);
+    if (block.was_packed) {
+      std::vector<unsigned char> px(kWhiteSide * kWhiteSide * 4, 255);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, block.x, block.y, kWhiteSide, kWhiteSide, GL_RGBA, GL_UNSIGNED_BYTE,
+                      px.data());
+      p.whiteU = (static_cast<float>(block.x) + kWhiteSide / 2.0f) / static_cast<float>(width);
+      p.whiteV = (static_cast<float>(block.y) + kWhiteSide / 2.0f) / static_cast<float>(height);
+    }
+    return index;
+  }
+
+  // Finds room for w x h texels: in an existing page, else a new one. -1 when the atlases are full.
+  int place(int w, int h, int* x, int* y) {
+    if (w > pageSide || h > pageSide) {
+      // Too big for a page: it gets a page of its own.
+      if (!warnedOversize) {
+        warnedOversize = true;
+        log("Renderer: a %d x %d picture is larger than an atlas page; it gets a texture of its own", w - 2,
+            h - 2);
+      }
+      const int index = newPage(w, h, false);
+      stbrp_rect r{0, w, h, 0, 0, 0};
+      stbrp_pack_rects(&pages[static_cast<std::size_t>(index)]->packer, &r, 1);
+      *x = *y = 0;
+      return index;
+    }
+    for (int i = static_cast<int>(pages.size()) - 1; i >= 0; --i) {
+      Page& p = *pages[static_cast<std::size_t>(i)];
+      stbrp_rect r{0, w, h, 0, 0, 0};
+      stbrp_pack_rects(&p.packer, &r, 1);
+      if (r.was_packed) {
+        *x = r.x;
+        *y = r.y;
+        return i;
+      }
+    }
+    if (static_cast<int>(pages.size()) >= options.maxPages) return -1;
+    const int index = newPage(pageSide, pageSide, true);
+    stbrp_rect r{0, w, h, 0, 0, 0};
+    stbrp_pack_rects(&pages[static_cast<std::size_t>(index)]->packer, &r, 1);
+    if (!r.was_packed) return -1;
+    *x = r.x;
+    *y = r.y;
+    return index;
+  }
+
+  // Uploads premultiplied RGBA texels at (x, y) of a page. Batched quads need no flush: a new entry
+  // never overlaps texels they sample. The batch's texture is bound again afterwards.
+  void upload(int page, int x, int y, int w, int h, const unsigned char* rgba) {
+    glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(page)]->texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    if (boundPage >= 0 && boundPage != page) {
+      glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(boundPage)]->texture);
+    }
+    ++stats.uploads;
+  }
+
+  // Every atlas is full: draw what is batched, empty them all and start again.
+  void reset() {
+    flush();
+    dropPages();
+    ++stats.resets;
+    log("Renderer: texture atlases full, starting them again");
+  }
+
+  // Pictures --------------------------------------------------------------------------------------
+
+  const Slot* picture(std::uint32_t id) {
+    if (id < pictureSlots.size() && pictureSlots[id].page >= 0) return &pictureSlots[id];
+    if (id >= pictures.count()) return nullptr;
+    const Image& img = pictures.image(id);
+    if (img.empty() || img.rgba.size() < static_cast<std::size_t>(img.width) * img.height * 4) return nullptr;
+    // One texel of padding all round, a copy of the edge, so filtering at the border stays inside.
+    const int w = img.width + 2, h = img.height + 2;
+    int x = 0, y = 0;
+    int page = place(w, h, &x, &y);
+    if (page < 0) {
+      reset();
+      page = place(w, h, &x, &y);
+      if (page < 0) return nullptr;
+    }
+    scratch.assign(static_cast<std::size_t>(w) * h * 4, 0);
+    for (int row = 0; row < h; ++row) {
+      const int sy = std::clamp(row - 1, 0, img.height - 1);
+      for (int col = 0; col < w; ++col) {
+        const int sx = std::clamp(col - 1, 0, img.width - 1);
+        const unsigned char* s = &img.rgba[(static_cast<std::size_t>(sy) * img.width + sx) * 4];
+        unsigned char* d = &scratch[(static_cast<std::size_t>(row) * w + col) * 4];
+        const unsigned a = s[3];
+        d[0] = static_cast<unsigned char>((s[0] * a + 127) / 255);
+        d[1] = static_cast<unsigned char>((s[1] * a + 127) / 255);
+        d[2] = static_cast<unsigned char>((s[2] * a + 127) / 255);
+        d[3] = s[3];
+      }
+    }
+    upload(page, x, y, w, h, scratch.data());
+    const Page& p = *pages[static_cast<std::size_t>(page)];
+    if (pictureSlots.size() <= id) pictureSlots.resize(id + 1);
+    Slot& slot = pictureSlots[id];
+    slot.page = page;
+    slot.u0 = static_cast<float>(x + 1) / static_cast<float>(p.width);
+    slot.v0 = static_cast<float>(y + 1) / static_cast<float>(p.height);
+    slot.u1 = static_cast<float>(x + 1 + img.width) / static_cast<float>(p.width);
+    slot.v1 = static_cast<float>(y + 1 + img.height) / static_cast<float>(p.height);
+    return &slot;
+  }
+
+  // Glyphs ----------------------------------------------------------------------------------------
+
+  const GlyphSlot* glyph(const Font& font, int index, float pixelsX, float pixelsY) {
+    const int qx = std::max(1, static_cast<int>(std::lround(pixelsX / kGlyphSizeStep)));
+    const int qy = std::max(1, static_cast<int>(std::lround(pixelsY / kGlyphSizeStep)));
+    const GlyphKey key{&font, index, qx, qy};
+    if (auto it = glyphs.find(key); it != glyphs.end()) return &it->second;
+
+    GlyphSlot g;
+    const float sx = font.scaleForSize(static_cast<float>(qx) * kGlyphSizeStep);
+    const float sy = font.scaleForSize(static_cast<float>(qy) * kGlyphSizeStep);
+    int ox0 = 0, oy0 = 0, ox1 = 0, oy1 = 0;
+    int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
+    if (font.glyphBox(index, ox0, oy0, ox1, oy1) && ox1 > ox0 && oy1 > oy0) {
+      stbtt_GetGlyphBitmapBox(&font.info(), index, sx, sy, &ix0, &iy0, &ix1, &iy1);
+    }
+    const int bw = ix1 - ix0, bh = iy1 - iy0;
+    if (bw <= 0 || bh <= 0 || bw > pageSide - 2 || bh > pageSide - 2) {
+      return &glyphs.emplace(key, g).first->second;
+    }
+    // The bitmap with one transparent texel all round.
+    const int w = bw + 2, h = bh + 2;
+    int x = 0, y = 0;
+    int page = place(w, h, &x, &y);
+    if (page < 0) {
+      reset();
+      page = place(w, h, &x, &y);
+      if (page < 0) return nullptr;
+    }
+    std::vector<unsigned char> coverage(static_cast<std::size_t>(bw) * bh, 0);
+    stbtt_MakeGlyphBitmap(&font.info(), coverage.data(), bw, bh, bw, sx, sy, index);
+    scratch.assign(static_cast<std::size_t>(w) * h * 4, 0);
+    for (int row = 0; row < bh; ++row) {
+      for (int col = 0; col < bw; ++col) {
+        const unsigned char c = coverage[static_cast<std::size_t>(row) * bw + col];
+        unsigned char* d = &scratch[(static_cast<std::size_t>(row + 1) * w + col + 1) * 4];
+        d[0] = d[1] = d[2] = d[3] = c;
+      }
+    }
+    upload(page, x, y, w, h, scratch.data());
+    const Page& p = *pages[static_cast<std::size_t>(page)];
+    g.empty = false;
+    g.slot.page = page;
+    g.slot.u0 = static_cast<float>(x) / static_cast<float>(p.width);
+    g.slot.v0 = static_cast<float>(y) / static_cast<float>(p.height);
+    g.slot.u1 = static_cast<float>(x + w) / static_cast<float>(p.width);
+    g.slot.v1 = static_cast<float>(y + h) / static_cast<float>(p.height);
+    // Outline box in pixels, y up; the bitmap box (y down in stb_truetype) grown by the padding.
+    const float X0 = static_cast<float>(ox0) * sx, X1 = static_cast<float>(ox1) * sx;
+    const float Y0 = static_cast<float>(oy0) * sy, Y1 = static_cast<float>(oy1) * sy;
+    const float left = static_cast<float>(ix0 - 1), right = static_cast<float>(ix1 + 1);
+    const float top = static_cast<float>(1 - iy0), bottom = static_cast<float>(-iy1 - 1);
+    g.s0 = (left - X0) / (X1 - X0);
+    g.s1 = (right - X0) / (X1 - X0);
+    g.t0 = (bottom - Y0) / (Y1 - Y0);
+    g.t1 = (top - Y0) / (Y1 - Y0);
+    return &glyphs.emplace(key, g).first->second;
+  }
+
+  // Batching --------------------------------------------------------------------------------------
+
+  void flush() {
+    if (vertices.empty()) return;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+                 GL_STREAM_DRAW);
+    glVertexAttribPointer(static_cast<GLuint>(aPos), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, x)));
+    glVertexAttribPointer(static_cast<GLuint>(aUv), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, u)));
+    glVertexAttribPointer(static_cast<GLuint>(aColor), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, color)));
+    const auto quads = static_cast<GLsizei>(vertices.size() / 4);
+    glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+    ++stats.drawCalls;
+    vertices.clear();
+  }
+
+  void bind(int page) {
+    if (page == boundPage) return;
+    flush();
+    glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(page)]->texture);
+    boundPage = page;
+  }
+
+  void push(const Vec2 (&corners)[4], const float (&uv)[4][2], Color4 c, Blend blend) {
+    if (vertices.size() >= static_cast<std::size_t>(kBatchQuads) * 4) flush();
+    // Premultiplied: an additive quad keeps its colour and gives the destination full weight.
+    const unsigned a = c.a;
+    const std::uint8_t col[4] = {static_cast<std::uint8_t>((c.r * a + 127) / 255),
+                                 static_cast<std::uint8_t>((c.g * a + 127) / 255),
+                                 static_cast<std::uint8_t>((c.b * a + 127) / 255),
+                                 static_cast<std::uint8_t>(blend == Blend::Additive ? 0 : a)};
+    for (int i = 0; i < 4; ++i) {
+      Vertex& v = vertices.emplace_back();
+      v.x = corners[i].x;
+      v.y = corners[i].y;
+      v.u = uv[i][0];
+      v.v = uv[i][1];
+      std::memcpy(v.color, col, 4);
+    }
+    ++stats.quads;
+  }
+
+  // A page that has the white block, for flat colours: the bound one if it has it.
+  int whitePage() {
+    if (boundPage >= 0 && pages[static_cast<std::size_t>(boundPage)]->whiteU > 0) return boundPage;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      if (pages[i]->whiteU > 0) return static_cast<int>(i);
+    }
+    return newPage(pageSide, pageSide, true);
+  }
+
+  void drawPicture(const DrawQuad& q) {
+    const Slot* s = picture(q.texture);
+    if (!s) return;
+    bind(s->page);
+    const float du = s->u1 - s->u0, dv = s->v1 - s->v0;
+    const float u0 = s->u0 + q.u0 * du, u1 = s->u0 + q.u1 * du;
+    const float v0 = s->v0 + q.v0 * dv, v1 = s->v0 + q.v1 * dv;
+    // Corners run bottom-left, bottom-right, top-right, top-left; v = 0 is the picture's top row.
+    const float uv[4][2] = {{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}};
+    push(q.corners, uv, q.color, q.blend);
+  }
+
+  void drawGlyph(const DrawQuad& q, float scaleX, float scaleY) {
+    if (!q.font || q.glyphSize <= 0) return;
+    const GlyphSlot* g = glyph(*q.font, q.glyph, q.glyphSize * scaleX, q.glyphSize * scaleY);
+    if (!g || g->empty) return;
+    bind(g->slot.page);
+    // The quad covers the glyph's outline box; the bitmap reaches a little past it.
+    const Vec2 o = q.corners[0];
+    const Vec2 ex = q.corners[1] - o, ey = q.corners[3] - o;
+    auto at = [&](float s, float t) { return o + ex * s + ey * t; };
+    const Vec2 corners[4] = {at(g->s0, g->t0), at(g->s1, g->t0), at(g->s1, g->t1), at(g->s0, g->t1)};
+    const Slot& s = g->slot;
+    const float uv[4][2] = {{s.u0, s.v1}, {s.u1, s.v1}, {s.u1, s.v0}, {s.u0, s.v0}};
+    push(corners, uv, q.color, q.blend);
+  }
+
+  void drawSolid(const DrawQuad& q) {
+    const int page = whitePage();
+    bind(page);
+    const Page& p = *pages[static_cast<std::size_t>(page)];
+    const float uv[4][2] = {{p.whiteU, p.whiteV}, {p.whiteU, p.whiteV}, {p.whiteU, p.whiteV}, {p.whiteU, p.whiteV}};
+    push(q.corners, uv, q.color, q.blend);
+  }
+
+  void render(const DrawList& list, int width, int height) {
+    const int resets = stats.resets;
+    stats = {};
+    stats.resets = resets;
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (list.designSize.width <= 0 || list.designSize.height <= 0 || width <= 0 || height <= 0) return;
+
+    glUseProgram(program);
+    glUniform2f(uScale, 2.0f / list.designSize.width, 2.0f / list.designSize.height);
+    glUniform1i(uTexture, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glEnableVertexAttribArray(static_cast<GLuint>(aPos));
+    glEnableVertexAttribArray(static_cast<GLuint>(aUv));
+    glEnableVertexAttribArray(static_cast<GLuint>(aColor));
+    boundPage = -1;
+
+    const float scaleX = static_cast<float>(width) / list.designSize.width;
+    const float scaleY = static_cast<float>(height) / list.designSize.height;
+    for (const DrawQuad& q : list.quads) {
+      if (q.color.a == 0) continue;
+      switch (q.kind) {
+        case DrawQuad::Kind::Picture: drawPicture(q); break;
+        case DrawQuad::Kind::Glyph: drawGlyph(q, scaleX, scaleY); break;
+        case DrawQuad::Kind::Solid: drawSolid(q); break;
+      }
+    }
+    flush();
+    stats.pages = static_cast<int>(pages.size());
+  }
+};
+
+GlesRenderer::GlesRenderer(Pictures& pictures, RendererOptions options)
+    : impl_(std::make_unique<Impl>(pictures, options)) {}
+
+GlesRenderer::~GlesRenderer() = default;
+
+bool GlesRenderer::init(std::string* error) { return impl_->init(error); }
+
+void GlesRenderer::render(const DrawList& list, int drawableWidth, int drawableHeight) {
+  impl_->render(list, drawableWidth, drawableHeight);
+}
+
+const RenderStats& GlesRenderer::stats() const { return impl_->stats; }
+
+Image GlesRenderer::readPixels(int width, int height) const {
+  Image img;
+  if (width <= 0 || height <= 0) return img;
+  img.width = width;
+  img.height = height;
+  img.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+  // GL rows run bottom to top.
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  std::vector<unsigned char> row(stride);
+  for (int y = 0; y < height / 2; ++y) {
+    unsigned char* a = &img.rgba[static_cast<std::size_t>(y) * stride];
+    unsigned char* b = &img.rgba[static_cast<std::size_t>(height - 1 - y) * stride];
+    std::memcpy(row.data(), a, stride);
+    std::memcpy(a, b, stride);
+    std::memcpy(b, row.data(), stride);
+  }
+  return img;
+}
+
+}  // namespace hz

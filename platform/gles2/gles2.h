@@ -1,0 +1,63 @@
+// The GLES2 renderer shared by the desktop, offscreen and web platforms: it turns the engine's draw list
+// into batches of textured quads. Pictures and glyphs share texture atlas pages (packed with
+// stb_rect_pack), so a screen draws in as many calls as the pages it touches, whatever mix of sprites,
+// text and flat colours it holds.
+//
+//   hz::GlesRenderer renderer(engine.pictures());   // with a GLES2 context current
+//   if (!renderer.init(&error)) ...
+//   engine.buildDrawList(list);
+//   renderer.render(list, drawableWidth, drawableHeight);
+//   renderer.stats().drawCalls;
+//
+// The design space is stretched onto the whole drawable (exact fit), from the size passed to each
+// render() call, so a resize needs nothing else. Glyphs are rasterised with stb_truetype at the size
+// they have on the drawable (the label's size times the design-to-drawable scale, per axis) and cached.
+// Colours are premultiplied on the way in, so alpha and additive quads share one blend state and one
+// batch. The context must stay current for the renderer's whole life, its destructor included.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/drawlist.h"
+#include "engine/image.h"
+
+namespace hz {
+
+class Pictures;
+
+struct RenderStats {
+  int drawCalls = 0;
+  int quads = 0;
+  int uploads = 0;   // pictures and glyphs put into an atlas this frame
+  int pages = 0;     // atlas pages alive
+  int resets = 0;    // times the atlases were full and started over (since init)
+};
+
+struct RendererOptions {
+  int pageSize = 2048;  // side of an atlas page; capped by the context's largest texture
+  int maxPages = 6;     // beyond this the atlases are emptied and refilled on demand
+};
+
+class GlesRenderer {
+ public:
+  explicit GlesRenderer(Pictures& pictures, RendererOptions options = {});
+  ~GlesRenderer();
+  GlesRenderer(const GlesRenderer&) = delete;
+  GlesRenderer& operator=(const GlesRenderer&) = delete;
+
+  // Compiles the shader and makes the buffers; false and *error when the context cannot.
+  bool init(std::string* error);
+  // Clears to black and draws the list onto a drawable of the given pixel size.
+  void render(const DrawList& list, int drawableWidth, int drawableHeight);
+  const RenderStats& stats() const;
+  // The drawable's pixels, rows top to bottom.
+  Image readPixels(int width, int height) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace hz
