@@ -1,0 +1,336 @@
+#include "platform/desktop/desktop.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/settings.h"
+#include "platform/desktop/desktop_host.h"
+#include "platform/desktop/gl_window.h"
+#include "platform/desktop/mixer_audio.h"
+#include "platform/gles2/gles2.h"
+
+namespace hz {
+
+// Events -----------------------------------------------------------------------------------------
+
+void DesktopEvents::setSizes(Size window, Size drawable) {
+  window_ = window;
+  drawable_ = drawable;
+}
+
+Vec2 DesktopEvents::design(Vec2 point) const {
+  // Window points to drawable pixels, then pixels to design units through the view.
+  const Vec2 px{window_.width > 0 ? point.x * drawable_.width / window_.width : point.x,
+                window_.height > 0 ? point.y * drawable_.height / window_.height : point.y};
+  if (const View* v = engine_.view()) return v->toDesign(px);
+  return {px.x, drawable_.height - px.y};
+}
+
+void DesktopEvents::enterBackground() {
+  if (background_) return;
+  background_ = true;
+  app_.enteredBackground();
+}
+
+void DesktopEvents::enterForeground() {
+  if (!background_) return;
+  background_ = false;
+  app_.enteringForeground();
+}
+
+bool DesktopEvents::handle(const SDL_Event& e) {
+  EventDispatcher& events = engine_.events();
+  switch (e.type) {
+    case SDL_QUIT:
+      return false;
+    case SDL_MOUSEBUTTONDOWN:
+      // Touches arrive as finger events; SDL's mouse copies of them would count twice.
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      mouseDown_ = true;
+      events.touchBegan(0, design({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+      events.touchMoved(0, design({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+      mouseDown_ = false;
+      events.touchEnded(0, design({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      // Finger positions are fractions of the window.
+      const Vec2 at = design({e.tfinger.x * window_.width, e.tfinger.y * window_.height});
+      if (e.type == SDL_FINGERDOWN) {
+        const int id = nextFinger_++;
+        if (nextFinger_ > 1000000) nextFinger_ = 1;
+        fingers_[e.tfinger.fingerId] = id;
+        events.touchBegan(id, at);
+        break;
+      }
+      auto it = fingers_.find(e.tfinger.fingerId);
+      if (it == fingers_.end()) break;
+      if (e.type == SDL_FINGERMOTION) {
+        events.touchMoved(it->second, at);
+      } else {
+        events.touchEnded(it->second, at);
+        fingers_.erase(it);
+      }
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (e.key.keysym.sym != SDLK_ESCAPE && e.key.keysym.sym != SDLK_AC_BACK) break;
+      if (e.type == SDL_KEYDOWN) {
+        if (!e.key.repeat) events.keyPressed(kKeyBack);
+      } else {
+        events.keyReleased(kKeyBack);
+      }
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+          enterBackground();
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          enterForeground();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_APP_DIDENTERBACKGROUND:
+      enterBackground();
+      break;
+    case SDL_APP_WILLENTERFOREGROUND:
+      enterForeground();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+// Options ----------------------------------------------------------------------------------------
+
+namespace {
+
+bool parseNumber(std::string_view s, long long* out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
+  return ec == std::errc() && p == s.data() + s.size() && *out >= 0;
+}
+
+bool parseSize(std::string_view s, Size* out) {
+  const std::size_t x = s.find('x');
+  long long w = 0, h = 0;
+  if (x == std::string_view::npos || !parseNumber(s.substr(0, x), &w) || !parseNumber(s.substr(x + 1), &h) ||
+      w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+    return false;
+  }
+  *out = {static_cast<float>(w), static_cast<float>(h)};
+  return true;
+}
+
+double seconds(Uint64 ticks) { return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency()); }
+
+double cpuSeconds(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Seconds since the process started, from its start time in /proc (resolution: one clock tick).
+double secondsSinceProcessStart() {
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  // Field 22 (starttime); fields after the command name start at 3.
+  std::size_t pos = close + 2;
+  for (int field = 3; field < 22 && pos != std::string::npos; ++field) pos = text.find(' ', pos) + 1;
+  const double start = std::strtod(text.c_str() + pos, nullptr) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return cpuSeconds(CLOCK_BOOTTIME) - start;
+}
+
+std::string settingsPath() {
+  char* dir = SDL_GetPrefPath("", "Howzat");
+  if (!dir) {
+    log("Settings: no user data folder (%s); settings are kept in memory", SDL_GetError());
+    return {};
+  }
+  std::string path = std::string(dir) + "settings.txt";
+  SDL_free(dir);
+  return path;
+}
+
+}  // namespace
+
+bool parseDesktopArgs(int argc, char** argv, DesktopOptions* out, std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    auto value = [&]() -> std::optional<std::string_view> {
+      if (i + 1 >= argc) {
+        *error = std::string(a) + " needs a value";
+        return std::nullopt;
+      }
+      return std::string_view(argv[++i]);
+    };
+    if (a == "--assets" || a == "--settings") {
+      auto v = value();
+      if (!v) return false;
+      (a == "--assets" ? out->assets : out->settingsFile) = std::string(*v);
+    } else if (a == "--window") {
+      auto v = value();
+      if (!v) return false;
+      if (!parseSize(*v, &out->window)) {
+        *error = "--window needs WxH, for example 1136x640";
+        return false;
+      }
+    } else if (a == "--frames") {
+      auto v = value();
+      if (!v) return false;
+      if (!parseNumber(*v, &out->frames)) {
+        *error = "--frames needs a whole number";
+        return false;
+      }
+    } else if (a == "--stats") {
+      out->stats = true;
+    } else {
+      *error = "unknown option " + std::string(a);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The loop ---------------------------------------------------------------------------------------
+
+int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::string defaultAssets) {
+  DesktopOptions options;
+  options.assets = std::move(defaultAssets);
+  std::string error;
+  if (!parseDesktopArgs(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "howzat: %s\n", error.c_str());
+    std::fprintf(stderr, "usage: howzat [--assets DIR] [--window WxH] [--settings FILE] [--frames N] [--stats]\n");
+    return 2;
+  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "howzat: cannot start SDL video: %s\n", SDL_GetError());
+    return 1;
+  }
+  int status = 0;
+  {
+    const PixelFormat format = app->pixelFormat();
+    auto window = GlWindow::open("Howzat", options.window, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI, format,
+                                 &error);
+    if (!window) {
+      std::fprintf(stderr, "howzat: %s\n", error.c_str());
+      SDL_Quit();
+      return 1;
+    }
+    const bool vsync = SDL_GL_SetSwapInterval(1) == 0;
+    if (!vsync) log("Display: no vsync (%s); frames are paced by the clock", SDL_GetError());
+
+    EngineConfig config;
+    config.assetRoot = options.assets;
+    config.frameSize = window->drawableSize();
+    config.audio = openMixerAudio(options.assets);
+    config.host = std::make_unique<DesktopHost>();
+    const std::string settings = options.settingsFile.empty() ? settingsPath() : options.settingsFile;
+    if (!settings.empty()) config.settings = std::make_unique<FileSettingsStorage>(settings);
+    config.random = [] { return static_cast<std::uint32_t>(::arc4random()); };
+    auto engine = std::make_unique<Engine>(std::move(config));
+
+    GlesRenderer renderer(engine->pictures());
+    if (!renderer.init(&error)) {
+      std::fprintf(stderr, "howzat: %s\n", error.c_str());
+      status = 1;
+    } else if (!app->finishedLaunching()) {
+      log("Application did not finish launching");
+      status = 1;
+    } else {
+      DesktopEvents events(*engine, *app);
+      events.setSizes(window->windowSize(), window->drawableSize());
+      DrawList list;
+      const double interval = engine->frameInterval();
+      Uint64 last = SDL_GetPerformanceCounter();
+      long long frames = 0;
+      double firstFrame = -1, gameCpu = 0, processCpu = 0;
+      long long drawCalls = 0, maxDrawCalls = 0, quads = 0;
+      bool running = true;
+      while (running) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+          if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            events.setSizes(window->windowSize(), window->drawableSize());
+            engine->setFrameSize(window->drawableSize());
+          }
+          if (!events.handle(e)) running = false;
+        }
+        if (!running) break;
+        if (events.inBackground()) {
+          // Nothing advances while hidden; the clock restarts on return so the gap is not played.
+          SDL_WaitEventTimeout(nullptr, 100);
+          last = SDL_GetPerformanceCounter();
+          continue;
+        }
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double dt = frameStep(seconds(now - last), engine->frameInterval());
+        last = now;
+        const double cpu0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID), proc0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        engine->tick(frames == 0 ? interval : dt);
+        engine->buildDrawList(list);
+        const Size px = window->drawableSize();
+        renderer.render(list, static_cast<int>(px.width), static_cast<int>(px.height));
+        gameCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+        SDL_GL_SwapWindow(window->window());
+        processCpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - proc0;
+        drawCalls += renderer.stats().drawCalls;
+        quads += renderer.stats().quads;
+        if (renderer.stats().drawCalls > maxDrawCalls) maxDrawCalls = renderer.stats().drawCalls;
+        if (++frames == 1) firstFrame = secondsSinceProcessStart();
+        if (!vsync) {
+          const double spent = seconds(SDL_GetPerformanceCounter() - now);
+          if (spent < interval) SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
+        }
+        if (options.frames > 0 && frames >= options.frames) running = false;
+      }
+      if (options.stats && frames > 0) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double n = static_cast<double>(frames);
+        std::fprintf(stderr,
+                     "howzat: %lld frames; first frame presented %.3f s after process start; per frame: "
+                     "%.2f draw calls (max %lld), %.1f quads, %.3f ms CPU on the main thread (tick, draw "
+                     "list, GL calls), %.3f ms CPU in the whole process (with the swap); peak RSS %ld MB\n",
+                     frames, firstFrame, static_cast<double>(drawCalls) / n, maxDrawCalls,
+                     static_cast<double>(quads) / n, gameCpu * 1000 / n, processCpu * 1000 / n,
+                     usage.ru_maxrss / 1024);
+      }
+    }
+    // The game's nodes go before the application object they may point into, the renderer's textures
+    // before the context, the mixer's sounds before the mixer.
+    engine.reset();
+    app.reset();
+    closeMixerAudio();
+  }
+  SDL_Quit();
+  return status;
+}
+
+}  // namespace hz
