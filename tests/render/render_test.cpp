@@ -1,0 +1,352 @@
+// The GLES2 renderer drawing scenes offscreen: where things land, their colours and blends, text,
+// atlases, the screenshot command and a reference picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/action.h"
+#include "engine/label.h"
+#include "engine/sprite.h"
+#include "render/render_fixture.h"
+#include "render/screenshot_compare.h"
+
+namespace hz::test {
+namespace {
+
+Image readPngFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  auto img = decodePng(bytes, &error);
+  return img ? *img : Image{};
+}
+
+Sprite* addSprite(Layer* layer, const char* picture, Vec2 at, int z = 0) {
+  Sprite* s = Sprite::create(picture);
+  s->setPosition(at);
+  layer->addChild(s, z);
+  return s;
+}
+
+// The pixel rectangle of a design rectangle on the current frame: left, top, right, bottom.
+struct PixelRect {
+  float x0, y0, x1, y1;
+};
+PixelRect toPixels(const View& v, Rect r) {
+  const Vec2 a = v.toPixels({r.minX(), r.maxY()}), b = v.toPixels({r.maxX(), r.minY()});
+  return {a.x, a.y, b.x, b.y};
+}
+
+// Bounding box of the pixels brighter than `level` (on the red channel), or all -1.
+PixelRect inkBox(const Image& img, int level) {
+  PixelRect box{1e9f, 1e9f, -1, -1};
+  for (int y = 0; y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) {
+      if (img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4] > level) {
+        box.x0 = std::min(box.x0, static_cast<float>(x));
+        box.y0 = std::min(box.y0, static_cast<float>(y));
+        box.x1 = std::max(box.x1, static_cast<float>(x + 1));
+        box.y1 = std::max(box.y1, static_cast<float>(y + 1));
+      }
+    }
+  }
+  return box;
+}
+
+TEST_F(RenderTest, ScreenshotCommandWritesThePngOfTheCurrentFrame) {
+  addPicture("white.png", solidImage(64, 64, {255, 255, 255}));
+  start([](Layer* l) { addSprite(l, "white.png", {512, 384}); }, {800, 600});
+  const std::string file = failureDir() + "/../screenshot-command-test.png";
+  std::filesystem::create_directories(failureDir());
+  EXPECT_EQ(command("screenshot " + file), R"({"ok":true,"file":")" + file + R"(","width":800,"height":600})");
+  const Image written = readPngFile(file);
+  ASSERT_EQ(written.width, 800);
+  ASSERT_EQ(written.height, 600);
+  EXPECT_EQ(compareImages(written, capture(), 0).differing, 0);
+  EXPECT_TRUE(near(atDesign(written, {512, 384}), {255, 255, 255}));
+  EXPECT_TRUE(near(atDesign(written, {100, 100}), {0, 0, 0}));
+  std::filesystem::remove(file);
+
+  EXPECT_EQ(command("screenshot"), R"({"ok":false,"error":"screenshot needs a file name"})");
+  EXPECT_NE(command("screenshot /no/such/folder/x.png").find(R"("ok":false)"), std::string::npos);
+  EXPECT_NE(command("renderstats").find(R"("ok":true,"drawCalls":1,"quads":1,)"), std::string::npos);
+}
+
+// Exact fit: x and y stretch independently so the design space covers the frame, and a new frame size
+// takes effect at the next frame drawn.
+TEST_F(RenderTest, DesignSpaceStretchesOntoEveryFrameSize) {
+  addPicture("white.png", solidImage(200, 100, {255, 255, 255}));
+  start([](Layer* l) { addSprite(l, "white.png", {300, 200}); });
+  const Rect box{{200, 150}, {200, 100}};
+  for (Size frame : {Size{1136, 640}, Size{1024, 768}, Size{568, 320}, Size{640, 960}, Size{1919, 1081}}) {
+    SCOPED_TRACE(std::to_string(frame.width) + "x" + std::to_string(frame.height));
+    eng().setFrameSize(frame);
+    const Image img = capture();
+    ASSERT_EQ(img.width, static_cast<int>(frame.width));
+    ASSERT_EQ(img.height, static_cast<int>(frame.height));
+    const PixelRect want = toPixels(*eng().view(), box);
+    const PixelRect got = inkBox(img, 128);
+    EXPECT_NEAR(got.x0, want.x0, 1);
+    EXPECT_NEAR(got.y0, want.y0, 1);
+    EXPECT_NEAR(got.x1, want.x1, 1);
+    EXPECT_NEAR(got.y1, want.y1, 1);
+  }
+}
+
+// Colour, opacity and the two blends, on a green ground; pictures may carry their own alpha.
+TEST_F(RenderTest, ColourOpacityAndBlendsMixAsPremultipliedAlpha) {
+  addPicture("ground.png", solidImage(1024, 768, {0, 255, 0}));
+  addPicture("white.png", solidImage(100, 100, {255, 255, 255}));
+  addPicture("halfred.png", solidImage(100, 100, {255, 0, 0, 128}));
+  struct Case {
+    const char* name;
+    const char* picture;
+    Color3 color;
+    std::uint8_t opacity;
+    Blend blend;
+    Rgba expected;
+  };
+  const Case cases[] = {
+      {"tinted red", "white.png", {255, 0, 0}, 255, Blend::Alpha, {255, 0, 0}},
+      {"half opacity", "white.png", {255, 0, 0}, 128, Blend::Alpha, {128, 127, 0}},
+      {"picture alpha", "halfred.png", {255, 255, 255}, 255, Blend::Alpha, {128, 127, 0}},
+      {"picture alpha and opacity", "halfred.png", {255, 255, 255}, 128, Blend::Alpha, {64, 191, 0}},
+      {"additive", "white.png", {255, 0, 0}, 255, Blend::Additive, {255, 255, 0}},
+      {"additive at half", "white.png", {0, 0, 255}, 128, Blend::Additive, {0, 255, 128}},
+      {"transparent", "white.png", {255, 0, 0}, 0, Blend::Alpha, {0, 255, 0}},
+  };
+  start([&](Layer* l) {
+    addSprite(l, "ground.png", {512, 384}, -1);
+    int i = 0;
+    for (const Case& c : cases) {
+      Sprite* s = addSprite(l, c.picture, {80.0f + 120.0f * static_cast<float>(i++), 384});
+      s->setColor(c.color);
+      s->setOpacity(c.opacity);
+      s->setBlend(c.blend);
+    }
+  });
+  const Image img = capture();
+  int i = 0;
+  for (const Case& c : cases) {
+    EXPECT_TRUE(near(atDesign(img, {80.0f + 120.0f * static_cast<float>(i++), 384}), c.expected)) << c.name;
+  }
+}
+
+// The fade between scenes: the old scene darkens over the first half, the new one comes out of black.
+TEST_F(RenderTest, FadeDarkensTheOldSceneThenBrightensTheNew) {
+  addPicture("white.png", solidImage(1024, 768, {255, 255, 255}));
+  addPicture("green.png", solidImage(1024, 768, {0, 255, 0}));
+  start([](Layer* l) { addSprite(l, "white.png", {512, 384}); });
+  Scene* next = Scene::create();
+  Layer* layer = Layer::create();
+  next->addChild(layer);
+  addSprite(layer, "green.png", {512, 384});
+  eng().replaceScene(next, 1.0);
+  const Vec2 mid{512, 384};
+  command("step 0.25");
+  EXPECT_TRUE(near(atDesign(capture(), mid), {128, 128, 128}, 4));
+  command("step 0.5");
+  EXPECT_TRUE(near(atDesign(capture(), mid), {0, 128, 0}, 4));
+  command("step 0.25");
+  EXPECT_TRUE(near(atDesign(capture(), mid), {0, 255, 0}));
+}
+
+// Glyphs land on the label's layout, mapped through the node and the stretch, on a square and an
+// anisotropic frame alike.
+TEST_F(RenderTest, TextInkCoversItsLayoutBox) {
+  Label* label = nullptr;
+  start([&](Layer* l) {
+    label = Label::createWithTTF("Howzat? Well bowled", "LiberationSans-Regular.ttf", 60);
+    label->setPosition({512, 384});
+    label->setScale(1.5f, 1.0f);
+    l->addChild(label);
+  });
+  for (Size frame : {Size{1136, 640}, Size{2048, 1536}}) {
+    SCOPED_TRACE(std::to_string(frame.width));
+    eng().setFrameSize(frame);
+    const Image img = capture();
+    // The union of the glyph outline boxes, in world space, then in pixels.
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const PlacedGlyph& g : label->layout().glyphs) {
+      x0 = std::min(x0, g.x0);
+      y0 = std::min(y0, g.y0);
+      x1 = std::max(x1, g.x1);
+      y1 = std::max(y1, g.y1);
+    }
+    const Rect world = label->nodeToWorld().applyRect({{x0, y0}, {x1 - x0, y1 - y0}});
+    const PixelRect want = toPixels(*eng().view(), world);
+    const PixelRect got = inkBox(img, 100);
+    EXPECT_NEAR(got.x0, want.x0, 2);
+    EXPECT_NEAR(got.y0, want.y0, 2);
+    EXPECT_NEAR(got.x1, want.x1, 2);
+    EXPECT_NEAR(got.y1, want.y1, 2);
+  }
+}
+
+// Text is rasterised at its size on the drawable: on a frame four times the design size a straight
+// stem keeps edges one or two pixels soft, where a design-size bitmap scaled up would smear each edge
+// over about four.
+TEST_F(RenderTest, TextIsRasterisedAtTheSizeShownOnScreen) {
+  start(
+      [](Layer* l) {
+        Label* label = Label::createWithTTF("I", "LiberationSans-Regular.ttf", 50);
+        label->setPosition({512.3f, 384});
+        l->addChild(label);
+      },
+      {4096, 3072});
+  const Image img = capture();
+  const int y = img.height / 2;
+  int partial = 0, full = 0;
+  for (int x = 0; x < img.width; ++x) {
+    const int v = at(img, x, y).r;
+    if (v > 16 && v < 240) ++partial;
+    if (v >= 240) ++full;
+  }
+  EXPECT_GE(full, 12);    // the stem is about 4 design units wide: 16 pixels
+  EXPECT_LE(partial, 4);  // two edges
+}
+
+// Sprites and labels mixed in drawing order share atlas pages: a screen like the play screen (its
+// pictures, forty sprites and twenty labels) draws in a handful of calls.
+TEST_F(RenderTest, PlayScreenLikeSceneDrawsInFewCalls) {
+  const char* pictures[] = {"Answer_1.png", "Answer_2.png", "Answer_3.png", "Answer_4.png", "LifeLine_1.png",
+                            "LifeLine_2.png", "LifeLine_3.png", "LifeLine_4.png", "TimerBack.png",
+                            "TimerFrame_1.png", "RupeesBox.png", "Pause.png", "HomeButton.png", "QuestionBox.png"};
+  int glyphQuads = 0;
+  std::vector<Label*> labels;
+  start(
+      [&](Layer* l) {
+        addSprite(l, "QZM_Bg.png", {512, 384}, -1);
+        addSprite(l, "RupeesList.png", {900, 384}, 0);
+        for (int i = 0; i < 40; ++i) {
+          addSprite(l, pictures[i % std::size(pictures)], {100.0f + 20.0f * static_cast<float>(i), 150.0f + 10.0f * static_cast<float>(i % 30)}, i);
+          if (i % 2 == 0) {
+            Label* label = Label::createWithTTF("Rs. " + std::to_string(1000 * (i + 1)), "Cricket.ttf", 28);
+            label->setPosition({600, 40.0f + 18.0f * static_cast<float>(i)});
+            l->addChild(label, i);
+            labels.push_back(label);
+          }
+        }
+      },
+      {1136, 640}, {}, HOWZAT_TEST_ASSET_DIR);
+  for (Label* label : labels) glyphQuads += static_cast<int>(label->layout().glyphs.size());
+  command("step 0.1");
+  capture();
+  const RenderStats& s = renderer().stats();
+  EXPECT_EQ(s.quads, 42 + glyphQuads);
+  EXPECT_LE(s.drawCalls, 10);
+  EXPECT_GT(s.uploads, 0);  // the first frame fills the atlas
+  capture();
+  EXPECT_EQ(renderer().stats().uploads, 0);  // later frames find everything there
+  std::printf("play-like scene: %d draw calls, %d quads, %d atlas pages\n", s.drawCalls, s.quads, s.pages);
+}
+
+// Small atlases that fill up mid-frame start over and the frame still shows every picture; a
+// picture larger than a page gets a texture of its own.
+TEST_F(RenderTest, FullAtlasesStartOverAndBigPicturesGetTheirOwnTexture) {
+  std::vector<Rgba> colours;
+  for (int i = 0; i < 12; ++i) {
+    const Rgba c{40 + 17 * i, 250 - 19 * i, (i * 71) % 256};
+    colours.push_back(c);
+    addPicture("tile" + std::to_string(i) + ".png", solidImage(60, 60, c));
+  }
+  addPicture("big.png", solidImage(300, 200, {200, 100, 50}));
+  start(
+      [&](Layer* l) {
+        for (int i = 0; i < 12; ++i) {
+          addSprite(l, ("tile" + std::to_string(i) + ".png").c_str(),
+                    {60.0f + 80.0f * static_cast<float>(i), 600});
+        }
+        addSprite(l, "big.png", {512, 250});
+      },
+      {1024, 768}, RendererOptions{.pageSize = 128, .maxPages = 2});
+  const Image img = capture();
+  EXPECT_GE(renderer().stats().resets, 1);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_TRUE(near(atDesign(img, {60.0f + 80.0f * static_cast<float>(i), 600}), colours[static_cast<std::size_t>(i)]))
+        << "tile " << i;
+  }
+  EXPECT_TRUE(near(atDesign(img, {512, 250}), {200, 100, 50}));
+  EXPECT_TRUE(near(atDesign(img, {370, 160}), {200, 100, 50}));  // near its corners too
+  EXPECT_TRUE(near(atDesign(img, {655, 345}), {200, 100, 50}));
+  EXPECT_TRUE(logged("texture atlases full"));
+}
+
+// A picture that cannot be read is drawn as nothing; the rest of the frame is unharmed.
+TEST_F(RenderTest, MissingPictureDrawsNothing) {
+  addPicture("white.png", solidImage(100, 100, {255, 255, 255}));
+  std::ofstream(assetDir() + "/broken.png") << "not a png";
+  start([](Layer* l) {
+    addSprite(l, "broken.png", {300, 384});
+    addSprite(l, "nowhere.png", {500, 384});
+    addSprite(l, "white.png", {700, 384});
+  });
+  const Image img = capture();
+  EXPECT_TRUE(near(atDesign(img, {300, 384}), {0, 0, 0}));
+  EXPECT_TRUE(near(atDesign(img, {700, 384}), {255, 255, 255}));
+}
+
+// A picture with soft edges and a gradient, painted here so the reference depends on nothing else.
+Image paintedImage(int w, int h, Rgba from, Rgba to, float radius) {
+  Image img = solidImage(w, h, from);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      unsigned char* p = &img.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+      const float t = static_cast<float>(y) / static_cast<float>(h - 1);
+      p[0] = static_cast<unsigned char>(static_cast<float>(from.r) + (static_cast<float>(to.r - from.r)) * t);
+      p[1] = static_cast<unsigned char>(static_cast<float>(from.g) + (static_cast<float>(to.g - from.g)) * t);
+      p[2] = static_cast<unsigned char>(static_cast<float>(from.b) + (static_cast<float>(to.b - from.b)) * t);
+      // Rounded corners: distance outside the inner rectangle fades the alpha over one pixel.
+      const float cx = std::clamp(static_cast<float>(x) + 0.5f, radius, static_cast<float>(w) - radius);
+      const float cy = std::clamp(static_cast<float>(y) + 0.5f, radius, static_cast<float>(h) - radius);
+      const float d = std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
+      p[3] = static_cast<unsigned char>(255 * std::clamp(radius - d, 0.0f, 1.0f));
+    }
+  }
+  return img;
+}
+
+// A small screen in the game's manner (background, panels, buttons, text in both fonts with curly
+// quotes and dashes, shrink, tint, a half-faded panel and an additive glow), against its reference.
+TEST_F(RenderTest, TestSceneMatchesItsReference) {
+  addPicture("bg.png", paintedImage(1024, 768, {10, 30, 90}, {0, 120, 160}, 0.5f));
+  addPicture("panel.png", paintedImage(860, 170, {250, 250, 250}, {180, 190, 220}, 30));
+  addPicture("answer.png", paintedImage(448, 80, {255, 200, 40}, {200, 120, 0}, 38));
+  addPicture("glow.png", paintedImage(120, 120, {255, 255, 255}, {255, 255, 255}, 60));
+  start([](Layer* l) {
+    addSprite(l, "bg.png", {512, 384}, -1);
+    Sprite* panel = addSprite(l, "panel.png", {512, 560});
+    panel->setScale(1.0f, 1.2f);
+    Label* q = Label::createWithTTF("Who hit the first ball of the 1877 Test – and who ‘caught’ it?", "Cricket.ttf",
+                                    34, {800, 180}, HAlign::Center, VAlign::Center);
+    q->setOverflowShrink(true);
+    q->setTextColor({20, 20, 60, 255});
+    q->setPosition({512, 560});
+    l->addChild(q, 1);
+    const char* answers[] = {"A: “Charles Bannerman”", "B: Alfred Shaw — bowled", "C: Dave Gregory",
+                             "D: Allan’s brother"};
+    for (int i = 0; i < 4; ++i) {
+      const Vec2 at{i % 2 ? 752.0f : 272.0f, i < 2 ? 330.0f : 210.0f};
+      Sprite* a = addSprite(l, "answer.png", at);
+      if (i == 2) a->setColor({120, 255, 120});
+      if (i == 3) a->setOpacity(128);
+      Label* t = Label::createWithSystemFont(answers[i], "Arial", 26, {400, 60}, HAlign::Left, VAlign::Center);
+      t->setPosition(at);
+      l->addChild(t, 1);
+    }
+    Sprite* glow = addSprite(l, "glow.png", {900, 100}, 2);
+    glow->setColor({255, 120, 0});
+    glow->setBlend(Blend::Additive);
+    Sprite* glow2 = addSprite(l, "glow.png", {960, 100}, 2);
+    glow2->setColor({0, 120, 255});
+    glow2->setBlend(Blend::Additive);
+  });
+  EXPECT_TRUE(matchesReference("test_scene", capture(), {.threshold = 24, .maxShare = 0.002}));
+}
+
+}  // namespace
+}  // namespace hz::test
