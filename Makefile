@@ -1,5 +1,5 @@
 # Front door. `make test` sets up a fresh machine, builds everything and runs every test.
-.PHONY: all setup configure build headless test test-default test-asan bench assets bank-check clean
+.PHONY: all setup configure build headless test test-default test-asan bench assets bank-check soak clean
 
 JOBS ?= $(shell nproc)
 
@@ -41,6 +41,9 @@ assets:
 bank-check: setup build/default/CMakeCache.txt
 	cmake --build --preset default -j $(JOBS) --target test_bank
 	build/default/tests/test_bank
+
+soak: build
+	build/default/app/howzat-soak --events $(or $(SOAK_EVENTS),1000000)
 
 clean:
 	rm -rf build

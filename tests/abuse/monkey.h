@@ -70,6 +70,8 @@ class Monkey {
   hz::Engine& engine() { return platform_->engine(); }
 
   std::string cmd(const std::string& line) {
+    history_.push_back(line);
+    if (history_.size() > 12) history_.erase(history_.begin());
     const std::string reply = platform_->command(line);
     if (reply.find("\"ok\":true") == std::string::npos) badReply_ = line + " -> " + reply;
     return reply;
@@ -78,8 +80,10 @@ class Monkey {
   static void collect(const hz::Node& n, std::vector<const hz::Node*>& out) {
     if (!n.visible()) return;
     if (!n.name().empty() && n.className() == "Sprite") {
+      // Only what a finger can reach: the centre must be on the screen.
       const hz::Rect b = n.worldBox();
-      if (b.size.width > 0 && b.size.height > 0) out.push_back(&n);
+      const float cx = b.origin.x + b.size.width / 2, cy = b.origin.y + b.size.height / 2;
+      if (b.size.width > 0 && b.size.height > 0 && cx >= 0 && cx <= 1024 && cy >= 0 && cy <= 768) out.push_back(&n);
     }
     for (const hz::Node* c : n.children()) collect(*c, out);
   }
@@ -150,7 +154,19 @@ class Monkey {
   void fail(MonkeyResult& r, const std::string& what) {
     r.ok = false;
     std::ostringstream o;
-    o << "monkey seed " << seed_ << " event " << event_ << ": " << what;
+    o << "monkey seed " << seed_ << " event " << event_ << ": " << what << "\n  last commands:";
+    for (const auto& h : history_) o << "\n    " << h;
+    if (const hz::Scene* sc = engine().runningScene()) {
+      o << "\n  layers:";
+      for (const hz::Node* layer : sc->children()) {
+        for (const hz::Node* c : layer->children()) {
+          if (c->className() != "Sprite" && c->className() != "Label" && c->className() != "Layer") {
+            o << " " << c->className() << "(tag " << (c->tag() ? std::to_string(*c->tag()) : "-") << ", z " << c->z()
+              << ")";
+          }
+        }
+      }
+    }
     r.failure = o.str();
   }
 
@@ -206,4 +222,5 @@ class Monkey {
   bool background_ = false;
   bool inPlay_ = false;
   std::string badReply_;
+  std::vector<std::string> history_;
 };
