@@ -82,23 +82,35 @@ bool Font::init(std::string* error) {
     return fail("truncated table directory");
   }
   Table cmap;
+  // stb_truetype takes the first table of a tag and these checks must see the same one: a tag that
+  // comes twice is refused.
+  unsigned seen = 0;
   for (std::uint32_t i = 0; i < numTables; ++i) {
     const std::uint64_t rec = std::uint64_t(start) + 12 + 16 * std::uint64_t(i);
     const Table t{u32(whole, rec + 8), u32(whole, rec + 12)};
     if (std::uint64_t(t.offset) + t.length > size) {
       return fail("table outside the file (truncated?)");
     }
+    Table* slot = nullptr;
+    unsigned bit = 0;
     switch (u32(whole, rec)) {
-      case tag("cmap"): cmap = t; break;
-      case tag("head"): head_ = t; break;
-      case tag("hhea"): hhea_ = t; break;
-      case tag("hmtx"): hmtx_ = t; break;
-      case tag("maxp"): maxp_ = t; break;
-      case tag("loca"): loca_ = t; break;
-      case tag("glyf"): glyf_ = t; break;
-      case tag("kern"): kern_ = t; break;
-      case tag("GPOS"): gpos_ = t; break;
+      case tag("cmap"): slot = &cmap, bit = 1u << 0; break;
+      case tag("head"): slot = &head_, bit = 1u << 1; break;
+      case tag("hhea"): slot = &hhea_, bit = 1u << 2; break;
+      case tag("hmtx"): slot = &hmtx_, bit = 1u << 3; break;
+      case tag("maxp"): slot = &maxp_, bit = 1u << 4; break;
+      case tag("loca"): slot = &loca_, bit = 1u << 5; break;
+      case tag("glyf"): slot = &glyf_, bit = 1u << 6; break;
+      case tag("kern"): slot = &kern_, bit = 1u << 7; break;
+      case tag("GPOS"): slot = &gpos_, bit = 1u << 8; break;
       default: break;
+    }
+    if (slot) {
+      if (seen & bit) {
+        return fail("a table appears twice");
+      }
+      seen |= bit;
+      *slot = t;
     }
   }
   if (!cmap.present() || !head_.present() || !hhea_.present() || !hmtx_.present() ||

@@ -5,6 +5,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -77,6 +78,28 @@ TEST(FuzzRegression, FontClaimingEveryGposLookupStillKernsAndLaysOut) {
   const TextLayout got = layoutText(*damaged, text, style);
   EXPECT_EQ(got.glyphs.size(), want.glyphs.size());
   EXPECT_TRUE(std::isfinite(got.width) && std::isfinite(got.height) && got.appliedSize > 0);
+}
+
+// A second table directory entry for "cmap" (or any table the font reader checks) made the checks
+// look at one table while stb_truetype, which takes the first, read the other past the end of the
+// file. A repeated tag is now refused.
+TEST(FuzzRegression, FontWithATableListedTwiceIsRefused) {
+  std::ifstream in(HOWZAT_SOURCE_DIR "/fuzz/corpus/font/Lato-Bold-subset.ttf", std::ios::binary);
+  const std::vector<unsigned char> good{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_GT(good.size(), 12u);
+  const std::size_t tables = std::size_t(good[4]) << 8 | good[5];
+  for (const char* twice : {"cmap", "head", "maxp", "loca", "glyf", "hmtx", "GPOS"}) {
+    SCOPED_TRACE(twice);
+    // Retag the first directory entry that is not already this table, so the tag comes twice.
+    std::vector<unsigned char> bad = good;
+    std::size_t entry = 12;
+    while (std::string(bad.begin() + entry, bad.begin() + entry + 4) == twice) entry += 16;
+    ASSERT_LT(entry, 12 + 16 * tables);
+    std::copy(twice, twice + 4, bad.begin() + entry);
+    std::string why;
+    EXPECT_EQ(Font::fromBytes(bad, "twice.ttf", &why), nullptr);
+    EXPECT_EQ(why, "a table appears twice");
+  }
 }
 
 }  // namespace
