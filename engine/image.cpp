@@ -32,6 +32,19 @@ std::optional<Image> decodePng(std::span<const unsigned char> bytes, std::string
   if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) {
     return fail("picture size " + std::to_string(w) + "x" + std::to_string(h) + " out of range");
   }
+  // stb_image reserves room for a data chunk by its declared length before it reads the chunk, so a
+  // few hundred damaged bytes could ask for 2 GiB: refuse a chunk that runs past the end first.
+  for (std::size_t at = 8; at + 8 <= bytes.size();) {
+    const std::size_t chunkLength = std::size_t(bytes[at]) << 24 | std::size_t(bytes[at + 1]) << 16 |
+                                    std::size_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    if (chunkLength > bytes.size() - at - 8) {
+      return fail("corrupt PNG (a chunk runs past the end of the file)");
+    }
+    if (std::memcmp(&bytes[at + 4], "IEND", 4) == 0) {
+      break;
+    }
+    at += 12 + chunkLength;
+  }
   stbi_uc* pixels = stbi_load_from_memory(data, length, &w, &h, &channels, 4);
   if (!pixels) {
     return fail(std::string("corrupt PNG (") + stbi_failure_reason() + ")");

@@ -40,6 +40,27 @@ TEST(FuzzRegression, PngWithAnEmptyDataChunkFirstDecodes) {
   EXPECT_EQ(image->rgba, pixels);
 }
 
+// A damaged data chunk that claims about 2 GiB made the decoder reserve that much before it found the
+// bytes missing. Such a chunk is now refused up front, and a picture cut short in its data still is.
+TEST(FuzzRegression, PngChunkLongerThanTheFileIsRefusedWithAReason) {
+  const std::vector<unsigned char> pixels{10, 20, 30, 40, 50, 60, 70, 80};
+  int length = 0;
+  unsigned char* encoded = stbi_write_png_to_mem(pixels.data(), 8, 2, 1, 4, &length);
+  ASSERT_NE(encoded, nullptr);
+  const std::vector<unsigned char> good(encoded, encoded + length);
+  STBIW_FREE(encoded);
+  ASSERT_EQ(std::string(good.begin() + 37, good.begin() + 41), "IDAT");
+
+  std::vector<unsigned char> huge = good;
+  huge[33] = 0x78, huge[34] = 0x9C, huge[35] = 0x05, huge[36] = 0x8C;  // IDAT length 0x789C058C
+  std::vector<unsigned char> cut(good.begin(), good.begin() + 45);   // in the middle of the IDAT data
+  for (const auto& bad : {huge, cut}) {
+    std::string why;
+    EXPECT_FALSE(decodePng(bad, &why));
+    EXPECT_EQ(why, "corrupt PNG (a chunk runs past the end of the file)");
+  }
+}
+
 std::uint32_t be32(const std::vector<unsigned char>& b, std::size_t at) {
   return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
