@@ -1,5 +1,5 @@
 # Front door. `make test` sets up a fresh machine, builds everything and runs every test.
-.PHONY: all setup configure build headless test test-default test-asan bench assets bank-check soak clean
+.PHONY: all setup configure build headless test test-default test-asan bench assets bank-check soak play clean
 
 JOBS ?= $(shell nproc)
 
@@ -31,6 +31,10 @@ test-asan: setup build/asan/CMakeCache.txt
 	ctest --preset asan -j $(JOBS)
 
 test: test-default test-asan
+
+play: setup build/default/CMakeCache.txt
+	cmake --build --preset default -j $(JOBS) --target howzat
+	build/default/app/howzat
 
 bench: build
 	build/default/bench/howzat_bench
