@@ -161,6 +161,39 @@ TEST(LifelinePlay, NoLeavesTheLifelineAvailableAndRemovesThePopupLater) {
   EXPECT_EQ(s.popups("LifeLineConfirmationPopup").size(), 1u) << "still available";
 }
 
+// A confirmation that is leaving (0.3 s after its No) still holds tag 333; no icon opens a second one.
+struct LeavingCase {
+  const char* name;
+  void (*open)(PlaySession&);
+};
+
+class LifelineLeavingConfirmation : public ::testing::TestWithParam<LeavingCase> {};
+
+TEST_P(LifelineLeavingConfirmation, IconWaitsUntilThePopupHasGone) {
+  PlaySession s;
+  s.at(kShown + 1.5);
+  GetParam().open(s);
+  s.g.tapNode("noButton");
+  s.run(0.1);
+  s.tapIcon(1);
+  EXPECT_FALSE(s.paused());
+  EXPECT_FALSE(IsGamePause);
+  EXPECT_TRUE(s.popups("LifeLineConfirmationPopup").size() + s.popups("ConfirmationPopup").size() == 1u);
+  EXPECT_EQ(s.game()["chosenLifeline"].integer() == 1 && std::string(GetParam().name) == "Lock", false);
+  s.run(0.2);
+  EXPECT_TRUE(s.popups("LifeLineConfirmationPopup").empty());
+  EXPECT_TRUE(s.popups("ConfirmationPopup").empty());
+  s.tapIcon(1);
+  EXPECT_EQ(s.popups("LifeLineConfirmationPopup").size(), 1u);
+  EXPECT_TRUE(s.paused());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Popups, LifelineLeavingConfirmation,
+    ::testing::Values(LeavingCase{"Lock", [](PlaySession& s) { s.g.tapNode("answerBoxes[3]"); }},
+                      LeavingCase{"Lifeline", [](PlaySession& s) { s.tapIcon(2); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // While the poll or the call is open, no icon is taken.
 class LifelineOpenDisplay : public ::testing::TestWithParam<int> {};
 
