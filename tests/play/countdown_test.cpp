@@ -2,6 +2,7 @@
 // the blink, time over and its popup, and the count holding under the pausing popups.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "play_session.h"
@@ -155,6 +156,8 @@ struct StartCase {
   int counts;  // 0: no countdown
 };
 
+void PrintTo(const StartCase& c, std::ostream* os) { *os << "question " << c.question; }
+
 class CountdownStart : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(CountdownStart, StartsAtTheQuestionsCountOrNotAtAll) {
@@ -240,6 +243,8 @@ void foregroundThenContinue(PlaySession& s) {
   EXPECT_EQ(s.countdown(), held);
   tapContinue(s);
 }
+
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
 
 class CountdownHold : public ::testing::TestWithParam<HoldCase> {};
 

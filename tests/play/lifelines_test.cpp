@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,8 @@ struct UseCase {
   bool opensDisplay;
 };
 
+void PrintTo(const UseCase& c, std::ostream* os) { *os << "lifeline " << c.lifeline; }
+
 class LifelineUse : public ::testing::TestWithParam<UseCase> {};
 
 TEST_P(LifelineUse, YesAppliesItOnceAfterAFifthOfASecondAndUsesItUpForTheGame) {
@@ -167,6 +170,8 @@ struct LeavingCase {
   void (*open)(PlaySession&);
 };
 
+void PrintTo(const LeavingCase& c, std::ostream* os) { *os << c.name; }
+
 class LifelineLeavingConfirmation : public ::testing::TestWithParam<LeavingCase> {};
 
 TEST_P(LifelineLeavingConfirmation, IconWaitsUntilThePopupHasGone) {
@@ -179,7 +184,7 @@ TEST_P(LifelineLeavingConfirmation, IconWaitsUntilThePopupHasGone) {
   EXPECT_FALSE(s.paused());
   EXPECT_FALSE(IsGamePause);
   EXPECT_TRUE(s.popups("LifeLineConfirmationPopup").size() + s.popups("ConfirmationPopup").size() == 1u);
-  EXPECT_EQ(s.game()["chosenLifeline"].integer() == 1 && std::string(GetParam().name) == "Lock", false);
+  EXPECT_NE(s.game()["chosenLifeline"].integer(), 1) << "the refused icon is not remembered";
   s.run(0.2);
   EXPECT_TRUE(s.popups("LifeLineConfirmationPopup").empty());
   EXPECT_TRUE(s.popups("ConfirmationPopup").empty());

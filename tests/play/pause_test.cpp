@@ -1,6 +1,7 @@
 // The pause popup over the play screen, and the pausing popups across a trip to the background.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,8 @@ struct PausingPopup {
   void (*open)(PlaySession&);
   const char* button;
 };
+
+void PrintTo(const PausingPopup& c, std::ostream* os) { *os << c.name; }
 
 class PausePlayBackground : public ::testing::TestWithParam<PausingPopup> {};
 
