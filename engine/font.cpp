@@ -135,7 +135,8 @@ bool Font::init(std::string* error) {
   }
   ascentUnits_ = static_cast<std::int16_t>(u16(hhea_, 4));
   descentUnits_ = static_cast<std::int16_t>(u16(hhea_, 6));
-  lineGapUnits_ = static_cast<std::int16_t>(u16(hhea_, 8));
+  // A negative gap would pull lines over one another, or make a text's height negative.
+  lineGapUnits_ = std::max<int>(0, static_cast<std::int16_t>(u16(hhea_, 8)));
   if (ascentUnits_ - descentUnits_ <= 0) {
     return fail("bad vertical metrics");
   }

@@ -101,6 +101,30 @@ TEST(FuzzRegression, FontClaimingEveryGposLookupStillKernsAndLaysOut) {
   EXPECT_TRUE(std::isfinite(got.width) && std::isfinite(got.height) && got.appliedSize > 0);
 }
 
+// A line gap of -30000 font units in "hhea" gave a negative line height, so every label in that
+// font had a negative height. The gap is now taken as at least 0.
+TEST(FuzzRegression, NegativeLineGapKeepsLinesApart) {
+  std::ifstream in(HOWZAT_SOURCE_DIR "/fuzz/corpus/font/Lato-Bold-subset.ttf", std::ios::binary);
+  const std::vector<unsigned char> good{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_GT(good.size(), 12u);
+  std::vector<unsigned char> bad = good;
+  const std::size_t tables = std::size_t(good[4]) << 8 | good[5];
+  std::size_t hhea = 0;
+  for (std::size_t i = 0; i < tables; ++i) {
+    if (std::string(good.begin() + 12 + 16 * i, good.begin() + 16 + 16 * i) == "hhea") hhea = be32(good, 20 + 16 * i);
+  }
+  ASSERT_NE(hhea, 0u);
+  bad[hhea + 8] = 0x8A, bad[hhea + 9] = 0xD0;  // lineGap = -30000
+
+  std::string why;
+  const auto font = Font::fromBytes(bad, "gap.ttf", &why);
+  ASSERT_TRUE(font) << why;
+  EXPECT_FLOAT_EQ(font->lineHeight(30), font->ascent(30) - font->descent(30));
+  const TextLayout two = layoutText(*font, "Howzat\nHowzat", TextStyle{.size = 30});
+  EXPECT_EQ(two.lines, 2);
+  EXPECT_FLOAT_EQ(two.height, 2 * font->lineHeight(30));
+}
+
 // A second table directory entry for "cmap" (or any table the font reader checks) made the checks
 // look at one table while stb_truetype, which takes the first, read the other past the end of the
 // file. A repeated tag is now refused.
