@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kFramesPerInput = 600;
+constexpr int kFramesPerInput = 120;
 
 hz::Scene* menuScene();
 
