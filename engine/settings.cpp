@@ -62,11 +62,11 @@ std::optional<std::string> FileSettingsStorage::read() {
 }
 
 bool FileSettingsStorage::write(std::string_view content) {
-  std::vector<char> temp(path_.begin(), path_.end());
-  const std::string_view suffix = ".tmp-XXXXXX";
-  temp.insert(temp.end(), suffix.begin(), suffix.end());
-  temp.push_back('\0');
-  const int fd = ::mkstemp(temp.data());
+  // One fixed name beside the file: a write cut short by a crash leaves at most this one file, and the
+  // next write starts it afresh.
+  const std::string tempPath = path_ + ".tmp";
+  const char* temp = tempPath.c_str();
+  const int fd = ::open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
     error_ = errnoText("cannot create a temporary file");
     return false;
@@ -74,7 +74,7 @@ bool FileSettingsStorage::write(std::string_view content) {
   auto abandon = [&](const char* what) {
     error_ = errnoText(what);
     ::close(fd);
-    ::unlink(temp.data());
+    ::unlink(temp);
     return false;
   };
   size_t done = 0;
@@ -93,12 +93,12 @@ bool FileSettingsStorage::write(std::string_view content) {
   }
   if (::close(fd) != 0) {
     error_ = errnoText("close failed");
-    ::unlink(temp.data());
+    ::unlink(temp);
     return false;
   }
-  if (::rename(temp.data(), path_.c_str()) != 0) {
+  if (::rename(temp, path_.c_str()) != 0) {
     error_ = errnoText("rename failed");
-    ::unlink(temp.data());
+    ::unlink(temp);
     return false;
   }
   // The rename is only durable once the folder's entry is on disk too.

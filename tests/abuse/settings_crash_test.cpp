@@ -198,11 +198,12 @@ TEST_F(SettingsCrash, KilledMidFlushLeavesThePreviousOrTheNewContent) {
     int strays = 0;
     for (const std::string& name : entries(dir_)) {
       if (name == "settings.txt") continue;
-      EXPECT_TRUE(name.starts_with("settings.txt.tmp-")) << name;
+      EXPECT_EQ(name, "settings.txt.tmp");
       ++strays;
     }
     strayMax = std::max(strayMax, strays);
   }
+  EXPECT_LE(strayMax, 1) << "interrupted writes must not pile up files";
   // The run reached far enough to matter: most kills came after at least one new generation.
   EXPECT_GT(stored, static_cast<std::uint32_t>(kKills / 2));
   std::printf("settings crash: %d kills, file at generation %u, %d kills found the generation being written, "
