@@ -27,13 +27,14 @@ Engine::Engine(EngineConfig config)
   auto clock = [this] { return time_; };
   audio_ = std::make_unique<AudioFront>(std::move(config.audio), clock);
   host_ = std::make_unique<Host>(std::move(config.host), clock);
+  automation_ = std::make_unique<Automation>(*this);
+  if (config.record) automation_->startRecording();
   settings_ = std::make_unique<Settings>(config.settings ? std::move(config.settings)
                                                          : std::make_unique<MemorySettingsStorage>());
   settings_->load();
   assets_ = std::make_unique<AssetStore>(config.assetRoot);
   pictures_ = std::make_unique<Pictures>(*assets_);
   fonts_ = std::make_unique<FontCache>(*assets_);
-  automation_ = std::make_unique<Automation>(*this);
   if (platformMakesView_) view_ = std::make_unique<View>("platform", frameSize_);
 }
 

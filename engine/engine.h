@@ -79,6 +79,9 @@ struct EngineConfig {
   std::function<std::uint32_t()> random;
   // Whether the platform made a view itself before the game starts (as a host app does).
   bool platformMakesView = false;
+  // Record log lines, audio and host calls for the automation protocol from the very start, so the
+  // engine's own start (a damaged settings file, say) shows in the replies too.
+  bool record = false;
 };
 
 struct TransitionInfo {

@@ -77,13 +77,13 @@ Headless::Headless(HeadlessOptions options, std::unique_ptr<Application> app)
   config.frameSize = options_.frame;
   config.random = [this] { return static_cast<std::uint32_t>(random_()); };
   config.audio = std::make_unique<HeadlessAudio>(options_.assets);
+  config.record = true;
   if (!options_.settingsFile.empty()) {
     config.settings = std::make_unique<FileSettingsStorage>(options_.settingsFile);
   }
   engine_ = std::make_unique<Engine>(std::move(config));
   Automation& a = engine_->automation();
   a.setLogEcho(options_.echoLog);
-  a.startRecording();
   a.setApplication(app_.get());
   a.setFrameRunner([this] { frame(); });
 }
