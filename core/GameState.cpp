@@ -1,6 +1,7 @@
 #include "core/GameState.h"
 
 #include "bank/QuestionBank.h"
+#include "play/Playarea.h"
 
 std::int32_t CurrentQuestion = 1;
 std::vector<std::string> RupeesList;
@@ -38,6 +39,7 @@ void restoreInitialState() {
   }
   for (auto& level : RightAnswerIndex) level.clear();
   for (auto& level : PreGeneratedQuestion) level.clear();
+  fiftyFiftyGenerator().seed(5489u);
 }
 
 const std::string& rupeesFor(int question) {
