@@ -31,7 +31,8 @@ std::vector<std::string> assetNames() {
 
 // A copy of the built asset folder with one file removed or overwritten.
 std::string damagedCopy(const std::string& name, bool corrupt) {
-  const fs::path dir = fs::path(HOWZAT_BINARY_DIR) / "damaged-assets";
+  // One folder per kind of damage: ctest may run the missing and the corrupt cases at once.
+  const fs::path dir = fs::path(HOWZAT_BINARY_DIR) / (corrupt ? "corrupt-assets" : "missing-assets");
   fs::remove_all(dir);
   fs::create_directories(dir);
   for (const auto& e : fs::directory_iterator(HOWZAT_TEST_ASSET_DIR)) {
