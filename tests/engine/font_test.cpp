@@ -1,6 +1,7 @@
 #include "engine/font.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -422,7 +423,8 @@ TEST(Font, DamagedTablesNeverCrashLayout) {
 class FontCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::path(::testing::TempDir()) / "font_cache_assets";
+    // One folder per process: test programs of several builds may run at once.
+    root_ = fs::path(::testing::TempDir()) / ("font_cache_assets-" + std::to_string(::getpid()));
     fs::create_directories(root_);
     std::ofstream(root_ / "Broken.ttf", std::ios::binary) << "not a font at all";
     fs::copy_file(fs::path(HOWZAT_TEST_ASSET_DIR) / "LiberationSans-Regular.ttf",
