@@ -112,3 +112,6 @@ set_tests_properties(jni_bridge jni_bridge_nohost jni_bridge_partial PROPERTIES
   TIMEOUT 120
   PASS_REGULAR_EXPRESSION "all checks passed"
   FAIL_REGULAR_EXPRESSION "FAILED|WARNING in native method|FATAL ERROR in native method")
+
+# The natives from many Java threads at once while the loop runs.
+include(${CMAKE_CURRENT_LIST_DIR}/storm_tests.cmake)
