@@ -1,0 +1,359 @@
+// The page side of the web platform (linked with --js-library): WebAudio, the host hooks, localStorage,
+// the browser's back button and window.howzatCommand. The C++ side is platform/web/web_services.cpp
+// and platform/web/web.cpp.
+//
+// Sound: one AudioContext, made at start-up (browsers keep it suspended until the first touch, click
+// or key, when it is resumed). Each MP3 is read from the preloaded assets and decoded by the browser
+// once, on its first play. An effect is source -> gain -> stereo pan -> effects gain -> speakers, its
+// pitch the source's playback rate; music has a gain of its own. A pause remembers where the effect
+// was, so a resume goes on from there. An effect asked for before sound may start is dropped (it
+// would play late on the first touch); music and looped effects wait for it.
+//
+// Back: on the first touch a history entry is pushed; the browser's back pops it, which the page
+// turns into the back key (6) and pushes the entry again, unless the game asked its host to show the
+// exit dialog, which a page has none of: then the back goes on and leaves the page.
+
+var LibraryHowzat = {
+  $HowzatPage__postset: 'HowzatPage.init();',
+  $HowzatPage__deps: ['malloc', 'free'],
+  $HowzatPage: {
+    ctx: null,
+    effectsGain: null,
+    musicGain: null,
+    buffers: {},
+    effects: {},
+    music: null,
+    musicPlaying: false,
+    exitRequested: false,
+    guardPushed: false,
+    warned: {},
+
+    init: function() {
+      if (typeof window === 'undefined') return;
+      var Ctx = window.AudioContext || window.webkitAudioContext;
+      try {
+        HowzatPage.ctx = Ctx ? new Ctx() : null;
+      } catch (e) {
+        HowzatPage.ctx = null;
+      }
+      var ctx = HowzatPage.ctx;
+      if (ctx) {
+        HowzatPage.effectsGain = ctx.createGain();
+        HowzatPage.effectsGain.connect(ctx.destination);
+        HowzatPage.musicGain = ctx.createGain();
+        HowzatPage.musicGain.connect(ctx.destination);
+      } else {
+        console.log('[howzat] Audio: this browser has no WebAudio; the game plays silent');
+      }
+      var gesture = function() {
+        if (ctx && ctx.state !== 'running') ctx.resume();
+        if (!HowzatPage.guardPushed) {
+          HowzatPage.guardPushed = true;
+          history.pushState({howzat: 'back'}, '');
+        }
+      };
+      ['touchstart', 'touchend', 'mousedown', 'keydown'].forEach(function(type) {
+        document.addEventListener(type, gesture, {capture: true, passive: true});
+      });
+      window.addEventListener('popstate', function() {
+        if (!HowzatPage.guardPushed) return;
+        HowzatPage.exitRequested = false;
+        _howzat_back();
+        if (HowzatPage.exitRequested) {
+          HowzatPage.guardPushed = false;
+          history.back();
+        } else {
+          history.pushState({howzat: 'back'}, '');
+        }
+      });
+      // For tests and the curious: whether sound may play, and how many MP3s the browser has decoded.
+      window.howzatAudioInfo = function() {
+        var decoded = 0;
+        Object.keys(HowzatPage.buffers).forEach(function(k) {
+          if (HowzatPage.buffers[k].buffer) ++decoded;
+        });
+        return {state: ctx ? ctx.state : 'none', decoded: decoded, effects: Object.keys(HowzatPage.effects).length,
+                musicPlaying: HowzatPage.musicPlaying};
+      };
+      window.howzatCommand = function(line) {
+        var size = lengthBytesUTF8(line) + 1;
+        var p = _malloc(size);
+        stringToUTF8(line, p, size);
+        try {
+          return UTF8ToString(_howzat_command(p));
+        } finally {
+          _free(p);
+        }
+      };
+    },
+
+    warnOnce: function(text) {
+      if (HowzatPage.warned[text]) return;
+      HowzatPage.warned[text] = true;
+      console.log('[howzat] ' + text);
+    },
+
+    string: function(s) {
+      var size = lengthBytesUTF8(s) + 1;
+      var p = _malloc(size);
+      stringToUTF8(s, p, size);
+      return p;
+    },
+
+    // Calls done(buffer) once the file is decoded; never for a file that cannot be read or decoded.
+    load: function(path, done) {
+      var entry = HowzatPage.buffers[path];
+      if (entry) {
+        if (entry.buffer) done(entry.buffer);
+        else if (entry.waiting) entry.waiting.push(done);
+        return;
+      }
+      entry = HowzatPage.buffers[path] = {buffer: null, waiting: [done]};
+      var bytes;
+      try {
+        bytes = FS.readFile(path);
+      } catch (e) {
+        entry.waiting = null;
+        HowzatPage.warnOnce('Audio: cannot read ' + path);
+        return;
+      }
+      var fail = function() {
+        entry.waiting = null;
+        HowzatPage.warnOnce('Audio: cannot decode ' + path);
+      };
+      var ok = function(buffer) {
+        entry.buffer = buffer;
+        var waiting = entry.waiting;
+        entry.waiting = null;
+        waiting.forEach(function(f) { f(buffer); });
+      };
+      try {
+        var p = HowzatPage.ctx.decodeAudioData(bytes.slice().buffer, ok, fail);
+        if (p && p.catch) p.catch(fail);
+      } catch (e) {
+        fail();
+      }
+    },
+
+    running: function() {
+      return HowzatPage.ctx && HowzatPage.ctx.state === 'running';
+    },
+
+    // Where the effect is in its buffer, in seconds of the buffer.
+    position: function(fx) {
+      if (!fx.source) return fx.offset;
+      var pos = fx.offset + (HowzatPage.ctx.currentTime - fx.startedAt) * fx.rate;
+      return fx.loop ? pos % fx.buffer.duration : pos;
+    },
+
+    start: function(fx) {
+      var ctx = HowzatPage.ctx;
+      if (!fx.loop && fx.offset >= fx.buffer.duration) {
+        HowzatPage.finish(fx);
+        return;
+      }
+      var source = ctx.createBufferSource();
+      source.buffer = fx.buffer;
+      source.loop = fx.loop;
+      source.playbackRate.value = fx.rate;
+      source.connect(fx.input);
+      source.onended = function() {
+        if (fx.source === source) HowzatPage.finish(fx);
+      };
+      fx.source = source;
+      fx.startedAt = ctx.currentTime;
+      source.start(0, fx.offset);
+    },
+
+    halt: function(fx) {
+      if (!fx.source) return;
+      var source = fx.source;
+      fx.source = null;
+      source.onended = null;
+      try {
+        source.stop();
+      } catch (e) {
+        // Already stopped.
+      }
+      source.disconnect();
+    },
+
+    finish: function(fx) {
+      HowzatPage.halt(fx);
+      if (fx.output) fx.output.disconnect();
+      if (HowzatPage.effects[fx.id] === fx) delete HowzatPage.effects[fx.id];
+    },
+
+    effect: function(fx, op) {
+      if (op === 0) {
+        if (fx.paused) return;
+        if (fx.source) fx.offset = HowzatPage.position(fx);
+        HowzatPage.halt(fx);
+        fx.paused = true;
+      } else if (op === 1) {
+        if (!fx.paused) return;
+        fx.paused = false;
+        if (fx.buffer) HowzatPage.start(fx);
+      } else {
+        HowzatPage.finish(fx);
+      }
+    },
+  },
+
+  howzat_audio_play_music__deps: ['$HowzatPage', 'howzat_audio_stop_music'],
+  howzat_audio_play_music: function(path, loop) {
+    _howzat_audio_stop_music();
+    var file = UTF8ToString(path);
+    var music = {loop: !!loop, source: null};
+    HowzatPage.music = music;
+    HowzatPage.musicPlaying = true;
+    if (!HowzatPage.ctx) return;
+    HowzatPage.load(file, function(buffer) {
+      if (HowzatPage.music !== music) return;
+      var source = HowzatPage.ctx.createBufferSource();
+      source.buffer = buffer;
+      source.loop = music.loop;
+      source.connect(HowzatPage.musicGain);
+      source.onended = function() {
+        if (HowzatPage.music === music) HowzatPage.musicPlaying = false;
+      };
+      music.source = source;
+      source.start();
+    });
+  },
+
+  howzat_audio_stop_music__deps: ['$HowzatPage'],
+  howzat_audio_stop_music: function() {
+    var music = HowzatPage.music;
+    HowzatPage.music = null;
+    HowzatPage.musicPlaying = false;
+    if (music && music.source) {
+      music.source.onended = null;
+      try {
+        music.source.stop();
+      } catch (e) {
+        // Already stopped.
+      }
+      music.source.disconnect();
+    }
+  },
+
+  howzat_audio_music_volume__deps: ['$HowzatPage'],
+  howzat_audio_music_volume: function(v) {
+    if (HowzatPage.musicGain) HowzatPage.musicGain.gain.value = v;
+  },
+
+  howzat_audio_music_playing__deps: ['$HowzatPage'],
+  howzat_audio_music_playing: function() {
+    return HowzatPage.musicPlaying ? 1 : 0;
+  },
+
+  howzat_audio_play_effect__deps: ['$HowzatPage'],
+  howzat_audio_play_effect: function(id, path, loop, pitch, pan, gain) {
+    var ctx = HowzatPage.ctx;
+    if (!ctx || (!loop && !HowzatPage.running())) return;
+    var fx = {id: id, loop: !!loop, rate: pitch > 0 ? pitch : 1, offset: 0, paused: false, source: null,
+              buffer: null, startedAt: 0};
+    var gainNode = ctx.createGain();
+    gainNode.gain.value = gain;
+    fx.input = gainNode;
+    if (ctx.createStereoPanner) {
+      var panner = ctx.createStereoPanner();
+      panner.pan.value = Math.max(-1, Math.min(1, pan));
+      gainNode.connect(panner);
+      fx.output = panner;
+    } else {
+      fx.output = gainNode;
+    }
+    fx.output.connect(HowzatPage.effectsGain);
+    HowzatPage.effects[id] = fx;
+    HowzatPage.load(UTF8ToString(path), function(buffer) {
+      if (HowzatPage.effects[id] !== fx) return;
+      fx.buffer = buffer;
+      if (!fx.paused) HowzatPage.start(fx);
+    });
+  },
+
+  howzat_audio_effect__deps: ['$HowzatPage'],
+  howzat_audio_effect: function(id, op) {
+    var fx = HowzatPage.effects[id];
+    if (fx) HowzatPage.effect(fx, op);
+  },
+
+  howzat_audio_all_effects__deps: ['$HowzatPage'],
+  howzat_audio_all_effects: function(op) {
+    Object.keys(HowzatPage.effects).forEach(function(id) {
+      var fx = HowzatPage.effects[id];
+      if (fx) HowzatPage.effect(fx, op);
+    });
+  },
+
+  howzat_audio_effects_volume__deps: ['$HowzatPage'],
+  howzat_audio_effects_volume: function(v) {
+    if (HowzatPage.effectsGain) HowzatPage.effectsGain.gain.value = v;
+  },
+
+  howzat_host_open_url: function(url) {
+    window.open(UTF8ToString(url), '_blank', 'noopener');
+  },
+
+  howzat_host_call__deps: ['$HowzatPage'],
+  howzat_host_call: function(method, arg, hasArg) {
+    var name = UTF8ToString(method);
+    var value = hasArg ? UTF8ToString(arg) : undefined;
+    var hooks = window.howzatHost;
+    if (hooks && typeof hooks[name] === 'function') {
+      try {
+        if (hasArg) hooks[name](value);
+        else hooks[name]();
+      } catch (e) {
+        console.log('[howzat] Host: window.howzatHost.' + name + ' failed: ' + e);
+      }
+      return;
+    }
+    if (name === 'shareImage' && navigator.share) {
+      navigator.share({title: document.title, url: location.href}).catch(function() {});
+    } else if (name === 'showExitDialog') {
+      HowzatPage.exitRequested = true;
+    }
+  },
+
+  howzat_storage_read__deps: ['$HowzatPage'],
+  howzat_storage_read: function(key) {
+    var value = null;
+    try {
+      value = window.localStorage.getItem(UTF8ToString(key));
+    } catch (e) {
+      HowzatPage.warnOnce('Settings: localStorage cannot be read (' + e.message + '); starting from defaults');
+    }
+    return value === null ? 0 : HowzatPage.string(value);
+  },
+
+  howzat_storage_write__deps: ['$HowzatPage'],
+  howzat_storage_write: function(key, value) {
+    try {
+      window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
+      return 0;
+    } catch (e) {
+      return HowzatPage.string('localStorage refused the write (' + e.message + ')');
+    }
+  },
+
+  howzat_page_log: function(line) {
+    console.log('[howzat] ' + UTF8ToString(line));
+  },
+
+  howzat_page_started: function(ms) {
+    window.howzatFirstFrameMs = ms;
+    window.howzatReady = true;
+    window.dispatchEvent(new Event('howzatready'));
+  },
+
+  howzat_page_random: function() {
+    var word = new Uint32Array(1);
+    crypto.getRandomValues(word);
+    return word[0];
+  },
+};
+
+mergeInto(LibraryManager.library, LibraryHowzat);

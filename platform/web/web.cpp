@@ -1,0 +1,362 @@
+#include "platform/web/web.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/automation.h"
+#include "engine/engine.h"
+#include "engine/json.h"
+#include "engine/log.h"
+#include "platform/gles2/gles2.h"
+#include "platform/web/web_services.h"
+
+extern "C" {
+// Implemented in howzat_web.js.
+void howzat_page_log(const char* line);
+void howzat_page_started(double navigationToFirstFrameMs);
+std::uint32_t howzat_page_random();
+}
+
+namespace hz {
+
+namespace {
+constexpr const char* kCanvas = "#canvas";
+constexpr long kMouse = -1;  // browsers number touches from 0 up
+}  // namespace
+
+// Lifecycle -------------------------------------------------------------------------------------
+
+void WebLifecycle::update() {
+  const bool background = hidden_ || portrait_;
+  if (background == background_) return;
+  background_ = background;
+  if (background) {
+    app_.enteredBackground();
+  } else {
+    app_.enteringForeground();
+  }
+}
+
+// Touches ---------------------------------------------------------------------------------------
+
+Vec2 WebTouches::design(Vec2 css) const {
+  const Vec2 px{css_.width > 0 ? css.x * drawable_.width / css_.width : css.x,
+                css_.height > 0 ? css.y * drawable_.height / css_.height : css.y};
+  if (const View* v = engine_.view()) return v->toDesign(px);
+  return {px.x, drawable_.height - px.y};
+}
+
+void WebTouches::began(long identifier, Vec2 css) {
+  // A touch the browser never ended (the page lost focus mid-touch) is ended before its id returns.
+  if (auto it = ids_.find(identifier); it != ids_.end()) {
+    engine_.events().touchCancelled(it->second, design(css));
+    ids_.erase(it);
+  }
+  const int id = next_++;
+  if (next_ > 1000000) next_ = 1;
+  ids_[identifier] = id;
+  engine_.events().touchBegan(id, design(css));
+}
+
+void WebTouches::moved(long identifier, Vec2 css) {
+  auto it = ids_.find(identifier);
+  if (it != ids_.end()) engine_.events().touchMoved(it->second, design(css));
+}
+
+void WebTouches::ended(long identifier, Vec2 css, bool cancelled) {
+  auto it = ids_.find(identifier);
+  if (it == ids_.end()) return;
+  if (cancelled) {
+    engine_.events().touchCancelled(it->second, design(css));
+  } else {
+    engine_.events().touchEnded(it->second, design(css));
+  }
+  ids_.erase(it);
+}
+
+// The page --------------------------------------------------------------------------------------
+
+namespace {
+
+class WebPlatform {
+ public:
+  explicit WebPlatform(std::unique_ptr<Application> app) : app_(std::move(app)), lifecycle_(*app_) {}
+
+  bool start();
+  bool started() const { return started_; }
+  std::string command(const char* line) { return engine_->automation().execute(line); }
+  void back() {
+    engine_->events().keyPressed(kKeyBack);
+    engine_->events().keyReleased(kKeyBack);
+  }
+
+ private:
+  // The canvas's CSS size, and the drawable size it needs at the device pixel ratio.
+  void measure(Size* css, Size* drawable) const;
+  void resize();
+  void frame(double nowMs);
+  void installCallbacks();
+
+  static EM_BOOL onFrame(double nowMs, void* self);
+  static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self);
+  static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* self);
+  static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* self);
+  static EM_BOOL onVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
+
+  std::unique_ptr<Application> app_;
+  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<GlesRenderer> renderer_;
+  std::unique_ptr<WebTouches> touches_;
+  WebLifecycle lifecycle_;
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+  DrawList list_;
+  Size css_{0, 0}, drawable_{0, 0};
+  double lastMs_ = -1;
+  int timescale_ = 1;
+  bool mouseDown_ = false;
+  bool contextLost_ = false;
+  bool started_ = false;
+  long long frames_ = 0;
+};
+
+WebPlatform* g_platform = nullptr;
+
+void WebPlatform::measure(Size* css, Size* drawable) const {
+  double w = 0, h = 0;
+  emscripten_get_element_css_size(kCanvas, &w, &h);
+  const double ratio = emscripten_get_device_pixel_ratio();
+  *css = {static_cast<float>(w), static_cast<float>(h)};
+  *drawable = {static_cast<float>(std::max(1.0, std::round(w * ratio))),
+               static_cast<float>(std::max(1.0, std::round(h * ratio)))};
+}
+
+void WebPlatform::resize() {
+  Size css, drawable;
+  measure(&css, &drawable);
+  // Held in portrait the page shows its rotate overlay; the game keeps its landscape drawable.
+  lifecycle_.setPortrait(css.height > css.width);
+  if (lifecycle_.inBackground() && frames_ > 0) return;
+  if (css.width == css_.width && css.height == css_.height && drawable.width == drawable_.width &&
+      drawable.height == drawable_.height) {
+    return;
+  }
+  css_ = css;
+  drawable_ = drawable;
+  emscripten_set_canvas_element_size(kCanvas, static_cast<int>(drawable.width), static_cast<int>(drawable.height));
+  engine_->setFrameSize(drawable);
+  touches_->setSizes(css, drawable);
+}
+
+bool WebPlatform::start() {
+  setLogSink([](std::string_view line) { howzat_page_log(std::string(line).c_str()); });
+
+  const PixelFormat format = app_->pixelFormat();
+  EmscriptenWebGLContextAttributes attrs;
+  emscripten_webgl_init_context_attributes(&attrs);
+  attrs.alpha = EM_FALSE;  // an opaque canvas: the game covers it and clears to black
+  attrs.depth = format.depth > 0;
+  attrs.stencil = format.stencil > 0;
+  attrs.antialias = format.samples > 0;
+  attrs.premultipliedAlpha = EM_TRUE;
+  attrs.majorVersion = 1;
+  attrs.minorVersion = 0;
+  context_ = emscripten_webgl_create_context(kCanvas, &attrs);
+  if (context_ <= 0) {
+    log("Display: the browser gives no WebGL context for the canvas (error %d)", static_cast<int>(context_));
+    return false;
+  }
+  emscripten_webgl_make_context_current(context_);
+
+  EngineConfig config;
+  config.assetRoot = "assets";
+  // The design space is chosen at launch from the frame's shape, and the game is landscape only:
+  // a page opened in portrait starts with the landscape frame of the same screen.
+  Size css, drawable;
+  measure(&css, &drawable);
+  config.frameSize = drawable.width >= drawable.height ? drawable : Size{drawable.height, drawable.width};
+  config.audio = std::make_unique<WebAudio>(config.assetRoot);
+  config.host = std::make_unique<WebHost>();
+  config.settings = std::make_unique<LocalStorageSettings>("howzat-settings");
+  config.random = [] { return howzat_page_random(); };
+  engine_ = std::make_unique<Engine>(std::move(config));
+  touches_ = std::make_unique<WebTouches>(*engine_);
+
+  Automation& a = engine_->automation();
+  a.setLogEcho(true);
+  a.startRecording();
+  a.setApplication(app_.get());
+  a.setFrameRunner([this] {
+    engine_->tick(1.0 / 60);
+    engine_->buildDrawList(list_);
+  });
+  a.addCommand("timescale", [this](const std::vector<std::string>& args, JsonWriter& out) {
+    int n = 0;
+    const std::string& s = args.size() == 2 ? args[1] : std::string();
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (args.size() != 2 || ec != std::errc() || p != s.data() + s.size() || n < 1 || n > 16) {
+      throw Automation::CommandError{"usage: timescale N (1 to 16 engine frames per animation frame)"};
+    }
+    timescale_ = n;
+    out.key("timescale").value(n);
+  });
+
+  renderer_ = std::make_unique<GlesRenderer>(engine_->pictures());
+  std::string error;
+  if (!renderer_->init(&error)) {
+    log("Display: %s", error.c_str());
+    return false;
+  }
+  if (!app_->finishedLaunching()) {
+    log("Application did not finish launching");
+    return false;
+  }
+  installCallbacks();
+  resize();
+  emscripten_request_animation_frame_loop(&WebPlatform::onFrame, this);
+  started_ = true;
+  return true;
+}
+
+void WebPlatform::installCallbacks() {
+  emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, &WebPlatform::onTouch);
+  emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, &WebPlatform::onTouch);
+  emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, &WebPlatform::onTouch);
+  emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, &WebPlatform::onTouch);
+  emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, &WebPlatform::onMouse);
+  // Moves and the release are followed outside the canvas too, so a drag off its edge still ends.
+  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebPlatform::onMouse);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebPlatform::onMouse);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebPlatform::onKey);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebPlatform::onKey);
+  emscripten_set_visibilitychange_callback(this, EM_TRUE, &WebPlatform::onVisibility);
+  emscripten_set_webglcontextlost_callback(kCanvas, this, EM_TRUE,
+                                           [](int, const void*, void* self) -> EM_BOOL {
+                                             static_cast<WebPlatform*>(self)->contextLost_ = true;
+                                             log("Display: the WebGL context was lost; drawing stops");
+                                             return EM_TRUE;
+                                           });
+  EmscriptenVisibilityChangeEvent v;
+  if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) lifecycle_.setHidden(v.hidden);
+}
+
+void WebPlatform::frame(double nowMs) {
+  resize();
+  const double measured = lastMs_ < 0 ? engine_->frameInterval() : (nowMs - lastMs_) / 1000;
+  lastMs_ = nowMs;
+  if (lifecycle_.inBackground()) return;
+  const double dt = frames_ == 0 ? engine_->frameInterval() : webFrameStep(measured, engine_->frameInterval());
+  for (int i = 0; i < timescale_; ++i) engine_->tick(dt);
+  engine_->buildDrawList(list_);
+  if (!contextLost_) {
+    renderer_->render(list_, static_cast<int>(drawable_.width), static_cast<int>(drawable_.height));
+  }
+  if (++frames_ == 1) howzat_page_started(emscripten_get_now());
+}
+
+EM_BOOL WebPlatform::onFrame(double nowMs, void* self) {
+  static_cast<WebPlatform*>(self)->frame(nowMs);
+  return EM_TRUE;
+}
+
+EM_BOOL WebPlatform::onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
+  auto* p = static_cast<WebPlatform*>(self);
+  for (int i = 0; i < e->numTouches; ++i) {
+    const EmscriptenTouchPoint& t = e->touches[i];
+    if (!t.isChanged) continue;
+    const Vec2 at{static_cast<float>(t.targetX), static_cast<float>(t.targetY)};
+    switch (type) {
+      case EMSCRIPTEN_EVENT_TOUCHSTART:
+        p->touches_->began(t.identifier, at);
+        break;
+      case EMSCRIPTEN_EVENT_TOUCHMOVE:
+        p->touches_->moved(t.identifier, at);
+        break;
+      case EMSCRIPTEN_EVENT_TOUCHEND:
+        p->touches_->ended(t.identifier, at, false);
+        break;
+      default:
+        p->touches_->ended(t.identifier, at, true);
+        break;
+    }
+  }
+  // Handled: the browser makes no mouse events of these touches and does not scroll or zoom.
+  return EM_TRUE;
+}
+
+EM_BOOL WebPlatform::onMouse(int type, const EmscriptenMouseEvent* e, void* self) {
+  auto* p = static_cast<WebPlatform*>(self);
+  if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
+  // The canvas fills the viewport from its top-left corner, so page coordinates are canvas ones.
+  const Vec2 at{static_cast<float>(e->clientX), static_cast<float>(e->clientY)};
+  switch (type) {
+    case EMSCRIPTEN_EVENT_MOUSEDOWN:
+      p->mouseDown_ = true;
+      p->touches_->began(kMouse, at);
+      return EM_TRUE;
+    case EMSCRIPTEN_EVENT_MOUSEMOVE:
+      if (!p->mouseDown_) return EM_FALSE;
+      p->touches_->moved(kMouse, at);
+      return EM_TRUE;
+    case EMSCRIPTEN_EVENT_MOUSEUP:
+      if (!p->mouseDown_) return EM_FALSE;
+      p->mouseDown_ = false;
+      p->touches_->ended(kMouse, at, false);
+      return EM_TRUE;
+    default:
+      return EM_FALSE;
+  }
+}
+
+EM_BOOL WebPlatform::onKey(int type, const EmscriptenKeyboardEvent* e, void* self) {
+  auto* p = static_cast<WebPlatform*>(self);
+  if (std::string_view(e->key) != "Escape") return EM_FALSE;
+  if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
+    if (!e->repeat) p->engine_->events().keyPressed(kKeyBack);
+  } else {
+    p->engine_->events().keyReleased(kKeyBack);
+  }
+  return EM_TRUE;
+}
+
+EM_BOOL WebPlatform::onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
+  auto* p = static_cast<WebPlatform*>(self);
+  p->lifecycle_.setHidden(e->hidden);
+  // Nothing advanced while hidden; the clock restarts so the gap is not played.
+  p->lastMs_ = -1;
+  return EM_FALSE;
+}
+
+}  // namespace
+
+int runWeb(std::unique_ptr<Application> app) {
+  // The platform lives as long as the page: frames and the page's calls reach it after main returns.
+  g_platform = new WebPlatform(std::move(app));
+  if (!g_platform->start()) log("Howzat could not start in this browser");
+  return 0;
+}
+
+}  // namespace hz
+
+// The page's entry points (exported to JavaScript).
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* howzat_command(const char* line) {
+  static std::string reply;
+  if (!hz::g_platform || !hz::g_platform->started()) {
+    reply = R"({"ok":false,"error":"the game has not started"})";
+  } else {
+    reply = hz::g_platform->command(line);
+  }
+  return reply.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void howzat_back() {
+  if (hz::g_platform && hz::g_platform->started()) hz::g_platform->back();
+}
+
+}

@@ -1,0 +1,68 @@
+// The web platform: the game in a browser page, drawn by the GLES2 renderer on a WebGL 1 context of
+// the page's canvas (#canvas), with sound on WebAudio, settings in localStorage and the automation
+// protocol offered to the page as window.howzatCommand(line).
+//
+//   int main() { return hz::runWeb(createApplication()); }   // returns at once; frames follow
+//
+// The page (web/index.html) makes the canvas fill the viewport; each frame the drawable follows the
+// canvas's CSS size times the device pixel ratio, and the design space is stretched onto it (exact
+// fit). Touches and the mouse are touches, Escape and the browser's back are key 6, a hidden page or a
+// phone held in portrait sends the game to the background. Frames follow requestAnimationFrame; a
+// frame after a stall advances the game by one frame interval at most. The protocol's extra command
+// `timescale N` (1 to 16, default 1) runs N engine frames per animation frame, so browser tests can
+// play a whole game in less real time.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "engine/application.h"
+#include "engine/geometry.h"
+
+namespace hz {
+
+class Engine;
+
+// How far one frame advances the game, from the time measured since the one before.
+inline double webFrameStep(double measured, double interval) {
+  if (!(measured > 0)) return 0;
+  return measured < interval ? measured : interval;
+}
+
+// Whether the game runs in the foreground: the page shown and the screen held in landscape.
+class WebLifecycle {
+ public:
+  explicit WebLifecycle(Application& app) : app_(app) {}
+  void setHidden(bool hidden) { hidden_ = hidden; update(); }
+  void setPortrait(bool portrait) { portrait_ = portrait; update(); }
+  bool inBackground() const { return background_; }
+
+ private:
+  void update();
+
+  Application& app_;
+  bool hidden_ = false, portrait_ = false, background_ = false;
+};
+
+// Browser touches (by identifier) to the engine's touch ids, and canvas CSS pixels to design units.
+class WebTouches {
+ public:
+  explicit WebTouches(Engine& engine) : engine_(engine) {}
+
+  // The canvas's CSS size and its drawable's pixel size.
+  void setSizes(Size css, Size drawable) { css_ = css; drawable_ = drawable; }
+  Vec2 design(Vec2 cssPoint) const;
+  void began(long identifier, Vec2 cssPoint);
+  void moved(long identifier, Vec2 cssPoint);
+  void ended(long identifier, Vec2 cssPoint, bool cancelled);
+
+ private:
+  Engine& engine_;
+  Size css_{1, 1}, drawable_{1, 1};
+  std::map<long, int> ids_;
+  int next_ = 1;
+};
+
+int runWeb(std::unique_ptr<Application> app);
+
+}  // namespace hz
