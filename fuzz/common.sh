@@ -5,6 +5,14 @@ targets=(plist settings png font protocol)
 # A run longer than this for one input counts as a hang.
 input_timeout=10
 
+# Extra libFuzzer options per target. Protocol scripts are kept to a few dozen commands: longer ones
+# found no new code, only ran slower.
+target_options() {
+  case "$1" in
+    protocol) echo "-max_len=256" ;;
+  esac
+}
+
 build_fuzzers() {
   "$root/scripts/setup.sh"
   mkdir -p "$build"

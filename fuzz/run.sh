@@ -32,7 +32,7 @@ for t in "${chosen[@]}"; do
     limit=(-max_total_time="$seconds")
   fi
   start=$(date +%s)
-  (cd "$logs" && "$build/fuzz_$t" -jobs="$jobs" -workers="$jobs" "${limit[@]}" -timeout="$input_timeout" \
+  (cd "$logs" && "$build/fuzz_$t" -jobs="$jobs" -workers="$jobs" "${limit[@]}" -timeout="$input_timeout" $(target_options "$t") \
     -artifact_prefix="$build/artifacts/$t-" -print_final_stats=1 "$build/corpus/$t" "$root/fuzz/corpus/$t" \
     >"$logs/driver.log" 2>&1) || true
   elapsed=$(($(date +%s) - start))

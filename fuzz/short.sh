@@ -14,7 +14,7 @@ for t in "${targets[@]}"; do
   rm -rf "$dir"
   mkdir -p "$dir/corpus"
   # One job through -jobs=1 so the log lands in $dir/fuzz-0.log like run.sh's.
-  (cd "$dir" && "$build/fuzz_$t" -jobs=1 -workers=1 -seed=1 -max_total_time="$seconds" -timeout="$input_timeout" \
+  (cd "$dir" && "$build/fuzz_$t" -jobs=1 -workers=1 -seed=1 -max_total_time="$seconds" -timeout="$input_timeout" $(target_options "$t") \
     -artifact_prefix="$build/artifacts/$t-" -print_final_stats=1 "$dir/corpus" "$root/fuzz/corpus/$t" \
     >"$dir/driver.log" 2>&1) &
   pids+=($!)
