@@ -1,0 +1,228 @@
+// The browser tests' view of the game page: the automation protocol through window.howzatCommand, and
+// real touches at the points the protocol gives for the game's controls.
+//
+//   const game = new HowzatPage(page);
+//   await game.open(url);                       // loaded, first frame drawn, no errors so far
+//   await game.tapNode({name: 'playButton'});   // waits until the button stands still, then touches it
+//   await game.waitScene('Playarea');
+//
+// Every wait polls the game's own state (its clock, its scene, its log), never the wall clock; the
+// timeouts only stop a stuck test.
+import { Buffer } from 'node:buffer';
+
+export const PHONE = {
+  viewport: { width: 844, height: 390 },
+  deviceScaleFactor: 3,
+  hasTouch: true,
+  isMobile: true,
+};
+const DESIGN = { width: 1024, height: 768 };
+// How long a control must keep its place, in seconds of game time, before it is touched: popups and
+// buttons fly or scale in, and a touch on a moving control would test the timing, not the game.
+const SETTLE = 0.25;
+const WAIT = 120000;
+
+// Runs in the page: keeps every log line and audio event the protocol hands out (the commands drain
+// them), and finds nodes in the running scene.
+function pageHelpers() {
+  const hz = {
+    log: [],
+    audio: [],
+    host: [],
+    run(line) {
+      return JSON.parse(window.howzatCommand(line));
+    },
+    drain() {
+      hz.log.push(...hz.run('log').lines);
+      hz.audio.push(...hz.run('audio').events);
+      hz.host.push(...hz.run('host').calls);
+    },
+    // The first node so named (inside a layer of the class, if given); shown when it and everything
+    // above it is visible and its centre is on the screen (controls wait off screen to fly in).
+    locate(spec) {
+      const tree = hz.run('tree');
+      let found = null;
+      const walk = (node, inside, shown) => {
+        if (found) return;
+        const isShown = shown && node.visible && node.opacity > 0;
+        const within = inside || !spec.within || node.class === spec.within;
+        if (node.name === spec.name && within) {
+          const [x, y, w, h] = node.box;
+          const onScreen = x + w / 2 > 0 && x + w / 2 < 1024 && y + h / 2 > 0 && y + h / 2 < 768;
+          found = { box: node.box, shown: isShown && onScreen, t: tree.t };
+          return;
+        }
+        for (const c of node.children || []) walk(c, within, isShown);
+      };
+      walk(tree.scene, false, true);
+      return found;
+    },
+  };
+  window.__hz = hz;
+}
+
+export class HowzatPage {
+  constructor(page) {
+    this.page = page;
+    this.errors = [];
+    page.on('console', (m) => {
+      if (m.type() === 'error') this.errors.push(`console: ${m.text()}`);
+    });
+    page.on('pageerror', (e) => this.errors.push(`page: ${e.message}`));
+  }
+
+  async open(url, { timescale = 16 } = {}) {
+    await this.page.addInitScript(pageHelpers);
+    await this.page.goto(url);
+    await this.page.waitForFunction(() => window.howzatReady === true, null, { timeout: WAIT });
+    if (timescale !== 1) {
+      const r = await this.cmd(`timescale ${timescale}`);
+      if (!r.ok) throw new Error(`timescale refused: ${JSON.stringify(r)}`);
+    }
+  }
+
+  cmd(line) {
+    return this.page.evaluate((l) => window.__hz.run(l), line);
+  }
+
+  // Everything logged, played and asked of the host so far.
+  async records() {
+    return this.page.evaluate(() => {
+      window.__hz.drain();
+      return { log: window.__hz.log, audio: window.__hz.audio, host: window.__hz.host };
+    });
+  }
+
+  waitFor(fn, arg, what) {
+    return this.page
+      .waitForFunction(fn, arg, { timeout: WAIT, polling: 50 })
+      .then((h) => h.jsonValue())
+      .catch((e) => {
+        throw new Error(`waiting for ${what}: ${e.message}`);
+      });
+  }
+
+  waitScene(name) {
+    return this.waitFor((n) => window.__hz.run('state').scene === n, name, `scene ${name}`);
+  }
+
+  // Waits until the game clock reaches t seconds.
+  waitTime(t) {
+    return this.waitFor((at) => window.__hz.run('state').t >= at, t, `game time ${t}`);
+  }
+
+  // Waits for a log line starting with the prefix, written at or after game time `after`.
+  waitLog(prefix, after) {
+    return this.waitFor(
+      ({ prefix, after }) => {
+        window.__hz.drain();
+        return window.__hz.log.find((l) => l.text.startsWith(prefix) && l.t >= after) || false;
+      },
+      { prefix, after },
+      `log line "${prefix}" after t=${after}`,
+    );
+  }
+
+  // Waits until the node is shown and has kept its box for SETTLE seconds of game time; its box then.
+  waitSettled(spec) {
+    return this.waitFor(
+      ({ spec, settle }) => {
+        const hz = window.__hz;
+        const now = hz.locate(spec);
+        const key = JSON.stringify(spec);
+        hz.settling = hz.settling || {};
+        const was = hz.settling[key];
+        if (!now || !now.shown) {
+          delete hz.settling[key];
+          return false;
+        }
+        if (!was || JSON.stringify(was.box) !== JSON.stringify(now.box)) {
+          hz.settling[key] = now;
+          return false;
+        }
+        if (now.t - was.t < settle) return false;
+        delete hz.settling[key];
+        return now.box;
+      },
+      { spec, settle: SETTLE },
+      `node ${JSON.stringify(spec)} to stand still`,
+    );
+  }
+
+  // The CSS pixel of the page at a design point (exact fit of 1024 x 768, origin bottom-left).
+  async cssPoint(x, y) {
+    const r = await this.page.evaluate(() => {
+      const b = document.getElementById('canvas').getBoundingClientRect();
+      return { left: b.left, top: b.top, width: b.width, height: b.height };
+    });
+    return {
+      x: r.left + (x / DESIGN.width) * r.width,
+      y: r.top + ((DESIGN.height - y) / DESIGN.height) * r.height,
+    };
+  }
+
+  // A real touch at the centre of the node's box, once it stands still.
+  async tapNode(spec) {
+    const [x, y, w, h] = await this.waitSettled(spec);
+    const p = await this.cssPoint(x + w / 2, y + h / 2);
+    await this.page.touchscreen.tap(p.x, p.y);
+    return p;
+  }
+
+  // The right option (0 to 3) of the question on screen.
+  async rightAnswer() {
+    const state = await this.cmd('state');
+    const bank = await this.cmd('bank');
+    const level = bank.levels[state.game.CurrentQuestion - 1];
+    return level[state.game.questionIndex].right;
+  }
+
+  // The page as the phone shows it, and figures of its pixels worked out by the browser itself.
+  async screenshot() {
+    const png = await this.page.screenshot();
+    const stats = await this.page.evaluate(async (b64) => {
+      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+      const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const g = c.getContext('2d');
+      g.drawImage(bitmap, 0, 0);
+      const d = g.getImageData(0, 0, bitmap.width, bitmap.height).data;
+      const colours = new Set();
+      let sum = 0;
+      let sq = 0;
+      const n = d.length / 4;
+      for (let i = 0; i < d.length; i += 4) {
+        const v = d[i] + d[i + 1] + d[i + 2];
+        sum += v;
+        sq += v * v;
+        if (i % 64 === 0) colours.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+      }
+      const mean = sum / n;
+      return { width: bitmap.width, height: bitmap.height, colours: colours.size,
+               deviation: Math.sqrt(sq / n - mean * mean) };
+    }, png.toString('base64'));
+    return { png, ...stats };
+  }
+
+  // Mean difference (0 to 255) of two pictures of the same size, compared as 64 x 32 averages.
+  async difference(a, b) {
+    return this.page.evaluate(async ([a64, b64]) => {
+      const small = async (b64) => {
+        const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+        const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+        const c = new OffscreenCanvas(64, 32);
+        const g = c.getContext('2d');
+        g.imageSmoothingQuality = 'high';
+        g.drawImage(bitmap, 0, 0, 64, 32);
+        return { data: g.getImageData(0, 0, 64, 32).data, w: bitmap.width, h: bitmap.height };
+      };
+      const [x, y] = [await small(a64), await small(b64)];
+      if (x.w !== y.w || x.h !== y.h) return 255;
+      let diff = 0;
+      for (let i = 0; i < x.data.length; i += 4) {
+        for (let k = 0; k < 3; ++k) diff += Math.abs(x.data[i + k] - y.data[i + k]);
+      }
+      return diff / ((x.data.length / 4) * 3);
+    }, [Buffer.from(a).toString('base64'), Buffer.from(b).toString('base64')]);
+  }
+}

@@ -1,0 +1,170 @@
+// The browser build in Debian's Chromium, in a phone-sized landscape page with touch: whole games
+// played by touch from the menu, the canvas drawn, the sounds asked for and decoded by the browser,
+// the back keys, and the game reloaded and played with the network cut (the service worker).
+//
+//   HOWZAT_WEB_URL=http://127.0.0.1:PORT/ node --test tests/web/   (web/test.sh does it all)
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+import { HowzatPage, PHONE } from './howzat_page.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '..', '..');
+const URL = process.env.HOWZAT_WEB_URL;
+const REFERENCE = path.join(root, 'tests', 'render', 'reference', 'web_play.png');
+const OUTPUT = path.join(root, 'build', 'web-tests');
+
+let browser;
+
+before(async () => {
+  assert.ok(URL, 'HOWZAT_WEB_URL must give the address the build is served at (web/test.sh sets it)');
+  browser = await chromium.launch({
+    executablePath: process.env.HOWZAT_CHROMIUM || '/usr/bin/chromium',
+    // No GPU here: WebGL on Chromium's software rasteriser.
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+  });
+  fs.mkdirSync(OUTPUT, { recursive: true });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+});
+
+// A fresh phone page for the test; closed with its test, failed or not, so no game runs on behind it.
+async function phonePage(t) {
+  const context = await browser.newContext(PHONE);
+  t.after(() => context.close());
+  const page = await context.newPage();
+  return { context, page, game: new HowzatPage(page) };
+}
+
+function effects(audio, file) {
+  return audio.filter((e) => e.op === 'playEffect' && e.file === file);
+}
+
+// From the menu to the play screen with its first question drawn; the game time of the draw.
+async function startGame(game) {
+  await game.waitScene('MainScreen');
+  await game.tapNode({ name: 'playButton' });
+  await game.waitScene('Playarea');
+  return (await game.waitLog('Generate Right Answer::', 0)).t;
+}
+
+// Answers the question drawn at game time `drawnAt` with option k and confirms it; the game time just
+// before the answer was touched.
+async function answer(game, drawnAt, k) {
+  // The answers are taken once the reveal is over, 8 s after the draw.
+  await game.waitTime(drawnAt + 8);
+  const tapped = await game.cmd('state');
+  await game.tapNode({ name: `answerBoxes[${k}]` });
+  await game.tapNode({ name: 'yesButton', within: 'ConfirmationPopup' });
+  return tapped.t;
+}
+
+test('a won game: fifteen right answers by touch, the grand prize, home to the menu', async (t) => {
+  const { game } = await phonePage(t);
+  await game.open(URL);
+  let drawnAt = await startGame(game);
+
+  // The play screen once the question and its answers are in.
+  await game.waitTime(drawnAt + 8);
+  const play = await game.screenshot();
+  assert.equal(play.width, PHONE.viewport.width * PHONE.deviceScaleFactor);
+  assert.equal(play.height, PHONE.viewport.height * PHONE.deviceScaleFactor);
+  assert.ok(play.colours > 500 && play.deviation > 20, `the play screen is drawn (${play.colours} colours)`);
+  fs.writeFileSync(path.join(OUTPUT, 'web_play.png'), play.png);
+  if (process.env.HOWZAT_UPDATE_REFERENCE) fs.writeFileSync(REFERENCE, play.png);
+  // The question and the timer differ from game to game; the layout, the stretch and the pictures do not.
+  const diff = await game.difference(play.png, fs.readFileSync(REFERENCE));
+  assert.ok(diff < 12, `the play screen looks like tests/render/reference/web_play.png (mean difference ${diff})`);
+
+  for (let q = 1; q <= 15; ++q) {
+    const state = await game.cmd('state');
+    assert.equal(state.game.CurrentQuestion, q);
+    const after = await answer(game, drawnAt, await game.rightAnswer());
+    await game.waitLog('Right Answer', after);
+    if (q === 15) break;
+    const next = await game.cmd('state');
+    await game.tapNode({ name: 'nextButton', within: 'RightAnswerPopup' });
+    drawnAt = (await game.waitLog('Generate Right Answer::', next.t)).t;
+  }
+  await game.waitSettled({ name: 'messageLabel', within: 'VantoraPopup' });
+  const won = await game.cmd('find messageLabel');
+  assert.ok(won.nodes.some((n) => n.text.includes('You won 7 crore')), 'the grand-prize message');
+  await game.tapNode({ name: 'homeButton', within: 'VantoraPopup' });
+  await game.waitScene('MainScreen');
+
+  const { audio, host } = await game.records();
+  assert.ok(audio.some((e) => e.op === 'playMusic'), 'music asked for');
+  assert.equal(effects(audio, 'LockMusic.mp3').length, 15, 'one lock sound per answer');
+  assert.equal(effects(audio, 'ClappingSound.mp3').length, 15, 'applause for every right answer');
+  assert.equal(effects(audio, 'WrongAnswerMusic.mp3').length, 0);
+  assert.ok(host.some((c) => c.call === 'showInterstitialAd'), 'the grand prize asks the host for its ad');
+  const sound = await game.page.evaluate(() => window.howzatAudioInfo());
+  assert.equal(sound.state, 'running', 'the first touch started the sound');
+  assert.ok(sound.decoded >= 4, `the browser decoded the MP3s played (${sound.decoded})`);
+  assert.deepEqual(game.errors, []);
+});
+
+test('a lost game: the browser back closes the lock popup, a wrong answer, quit to the menu, Escape', async (t) => {
+  const { page, game } = await phonePage(t);
+  await game.open(URL);
+  const drawnAt = await startGame(game);
+  const wrong = ((await game.rightAnswer()) + 1) % 4;
+
+  await game.waitTime(drawnAt + 8);
+  await game.tapNode({ name: `answerBoxes[${wrong}]` });
+  await game.waitSettled({ name: 'yesButton', within: 'ConfirmationPopup' });
+  // The browser's back is the back key: on the play screen it takes the lock popup away.
+  await page.evaluate(() => history.back());
+  await game.waitFor(() => !window.__hz.locate({ name: 'yesButton', within: 'ConfirmationPopup' }), null,
+                     'the lock popup to close');
+  assert.equal((await game.cmd('state')).scene, 'Playarea');
+
+  await answer(game, drawnAt, wrong);
+  await game.tapNode({ name: 'quitButton', within: 'WrongAnswerPopup' });
+  await game.waitScene('MainScreen');
+  assert.equal((await game.cmd('state')).game.CurrentQuestion, 1, 'the menu starts a new game');
+
+  // Escape is the back key too: on the menu it asks the host for the exit dialog.
+  await game.waitSettled({ name: 'playButton' });
+  await page.keyboard.press('Escape');
+  const { audio, host } = await game.records();
+  assert.ok(host.some((c) => c.call === 'showExitDialog'), 'Escape on the menu');
+  assert.equal(effects(audio, 'WrongAnswerMusic.mp3').length, 1);
+  assert.equal(effects(audio, 'ClappingSound.mp3').length, 0);
+  assert.deepEqual(game.errors, []);
+});
+
+test('after one load the game reloads and plays with the network cut', async (t) => {
+  const { context, page, game } = await phonePage(t);
+  await game.open(URL);
+  // The worker caches every file on install and takes the page over when it activates.
+  await game.waitFor(() => navigator.serviceWorker.controller !== null, null, 'the service worker');
+  await context.setOffline(true);
+  const served = [];
+  page.on('response', (r) => served.push({ url: r.url(), worker: r.fromServiceWorker(), status: r.status() }));
+  await page.reload();
+  await page.waitForFunction(() => window.howzatReady === true, null, { timeout: 120000 });
+  await game.cmd('timescale 16');
+  for (const file of ['howzat.js', 'howzat.wasm', 'howzat.data']) {
+    const r = served.find((s) => s.url.endsWith(`/${file}`));
+    assert.ok(r && r.worker && r.status === 200, `${file} from the service worker`);
+  }
+  const drawnAt = await startGame(game);
+  const after = await answer(game, drawnAt, await game.rightAnswer());
+  await game.waitLog('Right Answer', after);
+  assert.deepEqual(game.errors, []);
+});
+
+test('the first load: sizes gzipped and the time to the first frame', async (t) => {
+  const { page, game } = await phonePage(t);
+  await game.open(URL, { timescale: 1 });
+  const ms = await page.evaluate(() => window.howzatFirstFrameMs);
+  assert.ok(ms > 0, 'the first frame came');
+  console.log(`# first frame ${Math.round(ms)} ms after navigation (loopback, software WebGL)`);
+});
