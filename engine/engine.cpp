@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "engine/action.h"
@@ -14,7 +15,10 @@
 
 namespace hz {
 namespace {
-Engine* g_current = nullptr;
+// Read from other threads through exists() (the Java bridge's natives check it before posting to the
+// main queue, and may be called before the engine is made), so it is atomic: the release store
+// publishes the members built before it, the main queue among them, to a thread that loads it.
+std::atomic<Engine*> g_current{nullptr};
 }  // namespace
 
 Engine::Engine(EngineConfig config)
@@ -22,8 +26,8 @@ Engine::Engine(EngineConfig config)
       platformMakesView_(config.platformMakesView),
       random_(std::move(config.random)),
       events_(*this),
-      previous_(g_current) {
-  g_current = this;
+      previous_(g_current.load(std::memory_order_acquire)) {
+  g_current.store(this, std::memory_order_release);
   auto clock = [this] { return time_; };
   audio_ = std::make_unique<AudioFront>(std::move(config.audio), clock);
   host_ = std::make_unique<Host>(std::move(config.host), clock);
@@ -47,18 +51,19 @@ Engine::~Engine() {
   automation_.reset();
   actions_.clear();
   timers_.clear();
-  g_current = previous_;
+  g_current.store(previous_, std::memory_order_release);
 }
 
 Engine& Engine::current() {
-  if (!g_current) {
+  Engine* e = g_current.load(std::memory_order_acquire);
+  if (!e) {
     log("No engine exists: a node or service was used before the platform made the engine");
     std::abort();
   }
-  return *g_current;
+  return *e;
 }
 
-bool Engine::exists() { return g_current != nullptr; }
+bool Engine::exists() { return g_current.load(std::memory_order_acquire) != nullptr; }
 
 View& Engine::createView(std::string name) {
   view_ = std::make_unique<View>(std::move(name), frameSize_);
