@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 
 #include "bridge/JNIConnect.h"
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/settings.h"
 
 namespace {
@@ -63,6 +65,11 @@ class ThreadCheckingStorage final : public hz::SettingsStorage {
 
 std::unique_ptr<hz::Engine> g_engine;
 
+// Log lines arrive on any thread: the natives log a call they drop for want of an engine.
+std::mutex g_logMutex;
+int g_dropped = 0;
+std::vector<std::string> g_otherLog;
+
 bool onLoop() {
   if (std::this_thread::get_id() == g_loopThread) return true;
   g_offLoopTicks.fetch_add(1);
@@ -76,6 +83,45 @@ extern "C" {
 // Also what brings the bridge's natives and JNI_OnLoad into this library from the static bridge.
 JNIEXPORT jboolean JNICALL Java_com_qvx_test_StormHarness_onJvm(JNIEnv*, jclass) {
   return hz::bridge::onJvm() ? JNI_TRUE : JNI_FALSE;
+}
+
+// Call before any other thread calls in.
+JNIEXPORT void JNICALL Java_com_qvx_test_StormHarness_captureLog(JNIEnv*, jclass) {
+  hz::setLogSink([](std::string_view line) {
+    std::lock_guard lock(g_logMutex);
+    if (line == "scaleUpView ignored: the engine has not been made yet" ||
+        line == "scaleDownView ignored: the engine has not been made yet") {
+      ++g_dropped;
+    } else {
+      g_otherLog.emplace_back(line);
+    }
+  });
+}
+
+// Scale calls logged as dropped because no engine existed.
+JNIEXPORT jint JNICALL Java_com_qvx_test_StormHarness_droppedCalls(JNIEnv*, jclass) {
+  std::lock_guard lock(g_logMutex);
+  return g_dropped;
+}
+
+// Every other log line, taken.
+JNIEXPORT jobjectArray JNICALL Java_com_qvx_test_StormHarness_takeOtherLog(JNIEnv* env, jclass) {
+  std::vector<std::string> lines;
+  {
+    std::lock_guard lock(g_logMutex);
+    lines.swap(g_otherLog);
+  }
+  jclass stringClass = env->FindClass("java/lang/String");
+  if (!stringClass) return nullptr;
+  jobjectArray out = env->NewObjectArray(static_cast<jsize>(lines.size()), stringClass, nullptr);
+  env->DeleteLocalRef(stringClass);
+  for (std::size_t i = 0; out && i < lines.size(); ++i) {
+    jstring s = env->NewStringUTF(lines[i].c_str());
+    if (!s) return nullptr;
+    env->SetObjectArrayElement(out, static_cast<jsize>(i), s);
+    env->DeleteLocalRef(s);
+  }
+  return out;
 }
 
 JNIEXPORT void JNICALL Java_com_qvx_test_StormHarness_startEngine(JNIEnv*, jclass) {
@@ -162,3 +208,11 @@ JNIEXPORT jfloat JNICALL Java_com_qvx_test_StormHarness_sceneScaleY(JNIEnv*, jcl
 }
 
 }  // extern "C"
+
+// A deliberate data race for tests/jni/tsan_storm.sh: Java threads bump a plain counter at once, and
+// ThreadSanitizer has to report it, or the storm's clean run proves nothing. Only TsanCanary calls it.
+namespace {
+int g_canary = 0;
+}  // namespace
+
+extern "C" JNIEXPORT void JNICALL Java_com_qvx_test_TsanCanary_bump(JNIEnv*, jclass) { ++g_canary; }

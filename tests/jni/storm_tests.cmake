@@ -8,6 +8,7 @@
 set(jni_storm_java
   ${jni_src}/storm/com/qvx/test/ThreadStorm.java
   ${jni_src}/storm/com/qvx/test/StormHarness.java
+  ${jni_src}/storm/com/qvx/test/TsanCanary.java
   ${jni_src}/java/com/qvx/test/Calls.java
   ${jni_out}/gen/${jni_ads_class}.java)
 set(jni_storm_stamp ${jni_out}/classes-storm.stamp)

@@ -6,6 +6,10 @@ public final class StormHarness {
     private StormHarness() {}
 
     public static native boolean onJvm();
+    // Counts the natives' "no engine yet" lines and keeps the others; before any other thread calls in.
+    public static native void captureLog();
+    public static native int droppedCalls();
+    public static native String[] takeOtherLog();
     public static native void startEngine();
     public static native void stopEngine();
     public static native void tick(int frames);

@@ -2,21 +2,27 @@ package com.qvx.test;
 
 import com.qvx.lib.ads.QVXActivity;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.concurrent.CountDownLatch;
 
-// The bridge's natives called from many Java threads at once while this program's main thread runs
-// the game loop. Usage: java -Djava.library.path=DIR com.qvx.test.ThreadStorm LIB [THREADS [ROUNDS]]
+// The bridge's natives called from many Java threads at once while this program's main thread makes
+// the engine and then runs the game loop. Usage:
+//   java -Djava.library.path=DIR com.qvx.test.ThreadStorm LIB [THREADS [ROUNDS]]
 //
 // Each worker makes ROUNDS rounds of scaleUpView / scaleDownView / GiveRewards / RewardNotAvailable
 // (worker t starts its rounds at call t % 4, so the workers end on different calls). Every
 // scaleUpView ratio is unique, which lets the recorded settings writes be traced back to the worker
-// and round that caused them. Every BATCH rounds a worker waits for two more frames of the loop, so
-// the loop is known to drain effects while the workers are still calling. Prints one line per failed
-// check and exits with 1 if any failed.
+// and round that caused them. The workers are already calling when the engine is made: their first
+// EARLY rounds come before it, and what they call while it is being made may find it or not. Every
+// BATCH rounds a worker waits for two more frames of the loop, so the loop is known to drain effects
+// while the workers are still calling. Prints one line per failed check and exits with 1 if any
+// failed.
 public final class ThreadStorm {
     private static final int BATCH = 100;
+    private static final int EARLY = 50;
     private static final List<String> failures = new ArrayList<>();
 
     // Frames completed by the loop, for the workers' handshake.
@@ -48,7 +54,7 @@ public final class ThreadStorm {
         }
     }
 
-    private static void worker(int t, int rounds) {
+    private static void worker(int t, int rounds, CountDownLatch early) {
         QVXActivity ads = new QVXActivity();
         try {
             for (int i = 0; i < rounds; ++i) {
@@ -60,6 +66,7 @@ public final class ThreadStorm {
                         default -> ads.RewardNotAvailable();
                     }
                 }
+                if (i + 1 == EARLY) early.countDown();
                 // Two frames from now, one frame has started after these calls were posted.
                 if ((i + 1) % BATCH == 0) waitForFrames(framesNow() + 2);
             }
@@ -87,14 +94,21 @@ public final class ThreadStorm {
         check(byRatio.size() == threads * rounds, "the scaleUpView ratios are not all distinct");
 
         check(StormHarness.onJvm(), "the bridge's JNI_OnLoad did not run");
-        StormHarness.startEngine();
+        StormHarness.captureLog();
         Thread[] workers = new Thread[threads];
+        CountDownLatch early = new CountDownLatch(threads);
         for (int t = 0; t < threads; ++t) {
             final int id = t;
-            workers[t] = new Thread(() -> worker(id, rounds), "storm-" + t);
-            workers[t].setUncaughtExceptionHandler((th, e) -> check(false, th.getName() + " threw " + e));
+            workers[t] = new Thread(() -> worker(id, rounds, early), "storm-" + t);
+            workers[t].setUncaughtExceptionHandler((th, e) -> {
+                check(false, th.getName() + " threw " + e);
+                early.countDown();
+            });
         }
         for (Thread w : workers) w.start();
+        // The workers' first rounds find no engine; then it is made while they go on calling.
+        early.await();
+        StormHarness.startEngine();
 
         // The game loop, until every worker is done.
         int writesWhileCalling = 0;
@@ -111,14 +125,19 @@ public final class ThreadStorm {
         StormHarness.tick(60);
 
         final int scaleCalls = 2 * threads * rounds;
+        final int dropped = StormHarness.droppedCalls();
+        final int reached = scaleCalls - dropped;
+        check(dropped >= 2 * threads * EARLY && dropped <= 2 * threads * BATCH,
+                dropped + " scale calls dropped for want of an engine, want " + 2 * threads * EARLY + ".."
+                        + 2 * threads * BATCH);
         check(StormHarness.pending() == 0, "queue empty at the end, pending " + StormHarness.pending());
         check(StormHarness.offLoopWrites() == 0,
                 StormHarness.offLoopWrites() + " settings writes happened off the loop thread");
         check(StormHarness.offLoopCalls() == 0,
                 StormHarness.offLoopCalls() + " harness calls came from off the loop thread");
         check(StormHarness.unreadableWrites() == 0, StormHarness.unreadableWrites() + " settings writes unreadable");
-        check(StormHarness.flushCount() == 2 * scaleCalls,
-                "flushes " + StormHarness.flushCount() + ", want 2 x " + scaleCalls + " scale calls");
+        check(StormHarness.flushCount() == 2 * reached,
+                "flushes " + StormHarness.flushCount() + ", want 2 x " + reached + " scale calls that found the engine");
         check(StormHarness.writeCount() == StormHarness.flushCount(),
                 "writes " + StormHarness.writeCount() + " for " + StormHarness.flushCount() + " flushes");
         check(writesWhileCalling > 0, "the loop ran no effect while the workers were calling");
@@ -127,7 +146,9 @@ public final class ThreadStorm {
         // flag; scaleDownView the cleared flag, then ratio 1. Nothing else may sit between them.
         float[] ratios = StormHarness.writtenRatios();
         int[] loaded = StormHarness.writtenLoaded();
+        int[] firstRound = new int[threads];
         int[] nextRound = new int[threads];
+        Arrays.fill(firstRound, -1);
         int ups = 0, downs = 0, bad = 0;
         float lastEffect = -1f;
         for (int k = 0; k + 1 < ratios.length; k += 2) {
@@ -135,7 +156,12 @@ public final class ThreadStorm {
             if (who != null && ratios[k + 1] == ratios[k] && loaded[k + 1] == 1) {
                 ++ups;
                 lastEffect = ratios[k];
-                // One worker's calls take effect in the order it made them, none lost or repeated.
+                // One worker's calls take effect in the order it made them, none lost or repeated
+                // once one found the engine.
+                if (firstRound[who[0]] < 0) {
+                    firstRound[who[0]] = who[1];
+                    nextRound[who[0]] = who[1];
+                }
                 if (who[1] != nextRound[who[0]]++) {
                     if (bad++ < 5) {
                         check(false, "worker " + who[0] + " round " + who[1] + " took effect in place of round "
@@ -151,17 +177,20 @@ public final class ThreadStorm {
             }
         }
         check(bad == 0, bad + " write pairs out of place");
-        check(ups == threads * rounds && downs == threads * rounds,
-                "effects: " + ups + " scale-ups and " + downs + " scale-downs, want " + threads * rounds + " each");
+        check(ups + downs == reached,
+                "effects: " + ups + " scale-ups and " + downs + " scale-downs for " + reached + " scale calls");
         for (int t = 0; t < threads; ++t) {
-            check(nextRound[t] == rounds, "worker " + t + ": " + nextRound[t] + " of " + rounds + " scale-ups took effect");
+            check(firstRound[t] >= EARLY && firstRound[t] <= BATCH && nextRound[t] == rounds,
+                    "worker " + t + ": rounds " + firstRound[t] + ".." + (nextRound[t] - 1) + " took effect, want from "
+                            + EARLY + ".." + BATCH + " to " + (rounds - 1));
         }
+        for (String line : StormHarness.takeOtherLog()) check(false, "unexpected log line: " + line);
         // The scene ends where the last effect sent it.
         check(lastEffect > 0 && Math.abs(StormHarness.sceneScaleY() - lastEffect) < 1e-6f,
                 "scene scale y " + StormHarness.sceneScaleY() + ", last effect " + lastEffect);
         check(Math.abs(StormHarness.sceneScaleX() - 1f) < 1e-6f, "scene scale x " + StormHarness.sceneScaleX());
         System.out.println("storm: " + threads + " threads x " + rounds + " rounds, " + (4 * threads * rounds)
-                + " calls, " + ratios.length + " writes, " + frames + " frames, " + writesWhileCalling
+                + " calls, " + dropped + " dropped before the engine, " + ratios.length + " writes, " + frames + " frames, " + writesWhileCalling
                 + " writes while the workers were calling");
 
         // With the engine gone, calls from other threads only log.
@@ -174,6 +203,7 @@ public final class ThreadStorm {
         late.setUncaughtExceptionHandler((th, e) -> check(false, th.getName() + " threw " + e));
         late.start();
         late.join();
+        check(StormHarness.droppedCalls() == dropped + 2, "the two calls after the engine was gone were not logged");
 
         if (failures.isEmpty()) {
             System.out.println("all checks passed");
