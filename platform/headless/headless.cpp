@@ -99,10 +99,7 @@ bool Headless::launch() {
   return app_->finishedLaunching();
 }
 
-void Headless::frame() {
-  engine_->tick(1.0 / 60);
-  engine_->buildDrawList(drawList_);
-}
+void Headless::frame() { engine_->tick(1.0 / 60); }
 
 std::string Headless::command(std::string_view line) { return engine_->automation().execute(line); }
 

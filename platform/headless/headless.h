@@ -53,7 +53,6 @@ class Headless {
   Engine& engine() { return *engine_; }
   Application& app() { return *app_; }
   const PixelFormat& pixelFormat() const { return pixelFormat_; }
-  DrawList& lastDrawList() { return drawList_; }
 
  private:
   void frame();
@@ -63,7 +62,6 @@ class Headless {
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<Application> app_;
   PixelFormat pixelFormat_;
-  DrawList drawList_;
 };
 
 // The driver's main: parses the arguments, launches the application and serves the protocol.

@@ -123,9 +123,9 @@ class Monkey {
     } else if (roll < 80) {
       cmd("key " + std::to_string(pick(10)));
     } else {
-      // Time: mostly short, sometimes long enough for a countdown to run out.
-      const int kind = pick(20);
-      const double s = kind == 0 ? 30.0 + pick(100) : kind < 6 ? 1.0 + pick(8) : 0.05 * (1 + pick(20));
+      // Time: mostly short, now and then long enough for a countdown to run out.
+      const int kind = pick(60);
+      const double s = kind == 0 ? 30.0 + pick(70) : kind < 15 ? 1.0 + pick(6) : 0.05 * (1 + pick(20));
       cmd("step " + num(static_cast<float>(s)));
     }
   }

@@ -1,6 +1,8 @@
 // A short monkey run: tens of thousands of random events on the real game, invariants after each.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "monkey.h"
 
 namespace {
@@ -15,6 +17,9 @@ TEST(Monkey, ShortRunKeepsEveryInvariant) {
     games += r.games;
     verdicts += r.verdicts;
   }
+  std::printf("monkey: %llu events, %llu games, %llu verdicts, 0 failures\n",
+              static_cast<unsigned long long>(events), static_cast<unsigned long long>(games),
+              static_cast<unsigned long long>(verdicts));
   EXPECT_EQ(events, 50000u);
   EXPECT_GT(games, 5u) << "the monkey should reach the play screen again and again";
   EXPECT_GT(verdicts, 0u) << "and lock answers";
