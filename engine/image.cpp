@@ -9,8 +9,8 @@
 
 namespace hz {
 
-std::optional<Image> decodePng(std::span<const unsigned char> bytes, std::string* error) {
-  auto fail = [&](std::string why) -> std::optional<Image> {
+std::optional<ImageSize> inspectPng(std::span<const unsigned char> bytes, std::string* error) {
+  auto fail = [&](std::string why) -> std::optional<ImageSize> {
     if (error) {
       *error = std::move(why);
     }
@@ -45,6 +45,22 @@ std::optional<Image> decodePng(std::span<const unsigned char> bytes, std::string
     }
     at += 12 + chunkLength;
   }
+  return ImageSize{w, h};
+}
+
+std::optional<Image> decodePng(std::span<const unsigned char> bytes, std::string* error) {
+  auto fail = [&](std::string why) -> std::optional<Image> {
+    if (error) {
+      *error = std::move(why);
+    }
+    return std::nullopt;
+  };
+  if (!inspectPng(bytes, error)) {
+    return std::nullopt;
+  }
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int length = static_cast<int>(bytes.size());
+  int w = 0, h = 0, channels = 0;
   stbi_uc* pixels = stbi_load_from_memory(data, length, &w, &h, &channels, 4);
   if (!pixels) {
     return fail(std::string("corrupt PNG (") + stbi_failure_reason() + ")");

@@ -27,6 +27,14 @@ struct Image {
 // Pictures larger than this on either side are refused as corrupt.
 inline constexpr int kMaxImageSide = 16384;
 
+struct ImageSize {
+  int width = 0, height = 0;
+};
+
+// The size from the header, after the checks that need no decoding (signature, size range, every
+// chunk inside the file); nullopt and *error otherwise. Cheap: nothing is inflated.
+std::optional<ImageSize> inspectPng(std::span<const unsigned char> bytes, std::string* error);
+
 std::optional<Image> decodePng(std::span<const unsigned char> bytes, std::string* error);
 
 Image loadImage(const AssetStore& assets, std::string_view name);

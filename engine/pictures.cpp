@@ -1,20 +1,52 @@
 #include "engine/pictures.h"
 
 #include "engine/assets.h"
+#include "engine/log.h"
 
 namespace hz {
+namespace {
+
+void logBad(std::string_view name, const std::string& why) {
+  log("Could not load picture \"%s\": %s", AssetStore::printable(name).c_str(), why.c_str());
+}
+
+}  // namespace
 
 const Picture& Pictures::get(std::string_view name) {
   if (auto it = byName_.find(name); it != byName_.end()) return entries_[it->second].picture;
   Entry e;
-  e.image = loadImage(assets_, name);
   e.picture.id = static_cast<std::uint32_t>(entries_.size());
-  e.picture.width = e.image.width;
-  e.picture.height = e.image.height;
   e.picture.name = std::string(name);
+  std::string why;
+  if (auto bytes = assets_.tryRead(name, &why)) {
+    if (auto size = inspectPng(*bytes, &why)) {
+      e.picture.width = size->width;
+      e.picture.height = size->height;
+      e.file = std::move(*bytes);
+    }
+  }
+  if (e.file.empty()) {
+    e.broken = true;
+    logBad(name, why);
+  }
   byName_.emplace(std::string(name), e.picture.id);
   entries_.push_back(std::move(e));
   return entries_.back().picture;
+}
+
+const Image& Pictures::image(std::uint32_t id) {
+  Entry& e = entries_.at(id);
+  if (e.broken || !e.image.rgba.empty()) return e.image;
+  std::string why;
+  if (auto decoded = decodePng(e.file, &why)) {
+    e.image = std::move(*decoded);
+  } else {
+    // The header was fine but the data is not: from now on the picture draws as nothing.
+    e.broken = true;
+    e.file.clear();
+    logBad(e.picture.name, why);
+  }
+  return e.image;
 }
 
 }  // namespace hz

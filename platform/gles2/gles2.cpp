@@ -307,6 +307,8 @@ struct GlesRenderer::Impl {
     slot.v0 = static_cast<float>(y + 1) / static_cast<float>(p.height);
     slot.u1 = static_cast<float>(x + 1 + img.width) / static_cast<float>(p.width);
     slot.v1 = static_cast<float>(y + 1 + img.height) / static_cast<float>(p.height);
+    // The texture holds it now; the decoded copy comes back from the file if the atlases start again.
+    pictures.dropPixels(id);
     return &slot;
   }
 
