@@ -1,5 +1,5 @@
 # Front door. `make test` sets up a fresh machine, builds everything and runs every test.
-.PHONY: all setup configure build headless test test-default test-asan bench assets bank-check soak play clean
+.PHONY: all setup configure build headless test test-default test-asan test-tsan test-fuzz test-web web fuzz bench assets bank-check soak play clean
 
 JOBS ?= $(shell nproc)
 
@@ -30,14 +30,35 @@ test-asan: setup build/asan/CMakeCache.txt
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-test: test-default test-asan
+# Thread storm through the Java bridge under ThreadSanitizer (its own build folder, build/tsan).
+test-tsan: setup
+	tests/jni/tsan_storm.sh
+
+# A short run of every fuzz target (clang's libFuzzer, build/fuzz).
+test-fuzz: setup
+	fuzz/short.sh
+
+# The browser version in Debian's Chromium (build/web).
+test-web: setup
+	web/test.sh
+
+test: test-default test-asan test-tsan test-fuzz test-web
+
+# Builds the browser version and serves it on 127.0.0.1 (the address is printed).
+web: setup
+	web/build.sh
+	web/serve.py
+
+# Each fuzz target for FUZZ_SECONDS (default in fuzz/run.sh).
+fuzz: setup
+	fuzz/run.sh $(FUZZ_SECONDS)
 
 play: setup build/default/CMakeCache.txt
 	cmake --build --preset default -j $(JOBS) --target howzat
 	build/default/app/howzat
 
-bench: build
-	build/default/bench/howzat_bench
+bench: setup
+	bench/run.sh
 
 assets:
 	tools/make_assets.sh
