@@ -97,7 +97,7 @@ local function setup(args)
   screenshot = args[3] ~= "-" and args[3] or nil
   empty = args[4] == "empty"
   for _, n in ipairs(layout) do
-    local node = {spec = n}
+    local node = {desc = n}
     if n.kind == "sprite" then
       node.image = image(n.picture)
     else
@@ -137,7 +137,7 @@ end
 local function draw()
   love.graphics.scale(W / DESIGN_W, H / DESIGN_H)
   for _, node in ipairs(nodes) do
-    local n = node.spec
+    local n = node.desc
     love.graphics.setColor(n.r / 255, n.g / 255, n.b / 255, n.alpha)
     if node.image then
       local sx = node.scaleX or n.sx

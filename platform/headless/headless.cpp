@@ -113,25 +113,32 @@ void Headless::run(std::istream& in, std::ostream& out) {
   }
 }
 
+bool prepareHeadlessDriver(int argc, char** argv, HeadlessOptions* options, std::ifstream* script,
+                           const char* extraUsage) {
+  std::string error;
+  if (!parseHeadlessArgs(argc, argv, options, &error)) {
+    std::fprintf(stderr, "howzat-headless: %s\n", error.c_str());
+    std::fprintf(stderr,
+                 "usage: howzat-headless %s[--seed N] [--frame WxH] [--script FILE] [--assets DIR] "
+                 "[--settings FILE] [--echo-log]\n",
+                 extraUsage);
+    return false;
+  }
+  if (!options->script.empty()) {
+    script->open(options->script);
+    if (!*script) {
+      std::fprintf(stderr, "howzat-headless: cannot read script %s\n", options->script.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 int runHeadlessDriver(int argc, char** argv, std::unique_ptr<Application> app, std::string defaultAssets) {
   HeadlessOptions options;
   options.assets = std::move(defaultAssets);
-  std::string error;
-  if (!parseHeadlessArgs(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "howzat-headless: %s\n", error.c_str());
-    std::fprintf(stderr,
-                 "usage: howzat-headless [--seed N] [--frame WxH] [--script FILE] [--assets DIR] "
-                 "[--settings FILE] [--echo-log]\n");
-    return 2;
-  }
   std::ifstream file;
-  if (!options.script.empty()) {
-    file.open(options.script);
-    if (!file) {
-      std::fprintf(stderr, "howzat-headless: cannot read script %s\n", options.script.c_str());
-      return 2;
-    }
-  }
+  if (!prepareHeadlessDriver(argc, argv, &options, &file, "")) return 2;
   Headless platform(options, std::move(app));
   platform.launch();
   platform.run(options.script.empty() ? std::cin : file, std::cout);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -63,6 +64,11 @@ class Headless {
   std::unique_ptr<Application> app_;
   PixelFormat pixelFormat_;
 };
+
+// Parses the driver's arguments and opens its script (if one is named); on a bad argument or an
+// unreadable script, writes why and the usage (with extraUsage first) to stderr and returns false.
+bool prepareHeadlessDriver(int argc, char** argv, HeadlessOptions* options, std::ifstream* script,
+                           const char* extraUsage);
 
 // The driver's main: parses the arguments, launches the application and serves the protocol.
 int runHeadlessDriver(int argc, char** argv, std::unique_ptr<Application> app, std::string defaultAssets);

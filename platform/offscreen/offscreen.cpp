@@ -128,22 +128,9 @@ int runRenderingDriver(int argc, char** argv, std::unique_ptr<Application> app, 
 
   HeadlessOptions options;
   options.assets = std::move(defaultAssets);
-  std::string error;
-  if (!parseHeadlessArgs(static_cast<int>(rest.size()), rest.data(), &options, &error)) {
-    std::fprintf(stderr, "howzat-headless: %s\n", error.c_str());
-    std::fprintf(stderr,
-                 "usage: howzat-headless [--render] [--seed N] [--frame WxH] [--script FILE] [--assets DIR] "
-                 "[--settings FILE] [--echo-log]\n");
-    return 2;
-  }
   std::ifstream file;
-  if (!options.script.empty()) {
-    file.open(options.script);
-    if (!file) {
-      std::fprintf(stderr, "howzat-headless: cannot read script %s\n", options.script.c_str());
-      return 2;
-    }
-  }
+  if (!prepareHeadlessDriver(static_cast<int>(rest.size()), rest.data(), &options, &file, "[--render] ")) return 2;
+  std::string error;
   int status = 0;
   {
     Headless platform(options, std::move(app));

@@ -39,14 +39,14 @@ function pageHelpers() {
     },
     // The first node so named (inside a layer of the class, if given); shown when it and everything
     // above it is visible and its centre is on the screen (controls wait off screen to fly in).
-    locate(spec) {
+    locate(target) {
       const tree = hz.run('tree');
       let found = null;
       const walk = (node, inside, shown) => {
         if (found) return;
         const isShown = shown && node.visible && node.opacity > 0;
-        const within = inside || !spec.within || node.class === spec.within;
-        if (node.name === spec.name && within) {
+        const within = inside || !target.within || node.class === target.within;
+        if (node.name === target.name && within) {
           const [x, y, w, h] = node.box;
           const onScreen = x + w / 2 > 0 && x + w / 2 < 1024 && y + h / 2 > 0 && y + h / 2 < 768;
           found = { box: node.box, shown: isShown && onScreen, t: tree.t };
@@ -124,12 +124,12 @@ export class HowzatPage {
   }
 
   // Waits until the node is shown and has kept its box for SETTLE seconds of game time; its box then.
-  waitSettled(spec) {
+  waitSettled(target) {
     return this.waitFor(
-      ({ spec, settle }) => {
+      ({ target, settle }) => {
         const hz = window.__hz;
-        const now = hz.locate(spec);
-        const key = JSON.stringify(spec);
+        const now = hz.locate(target);
+        const key = JSON.stringify(target);
         hz.settling = hz.settling || {};
         const was = hz.settling[key];
         if (!now || !now.shown) {
@@ -144,8 +144,8 @@ export class HowzatPage {
         delete hz.settling[key];
         return now.box;
       },
-      { spec, settle: SETTLE },
-      `node ${JSON.stringify(spec)} to stand still`,
+      { target, settle: SETTLE },
+      `node ${JSON.stringify(target)} to stand still`,
     );
   }
 
@@ -162,8 +162,8 @@ export class HowzatPage {
   }
 
   // A real touch at the centre of the node's box, once it stands still.
-  async tapNode(spec) {
-    const [x, y, w, h] = await this.waitSettled(spec);
+  async tapNode(target) {
+    const [x, y, w, h] = await this.waitSettled(target);
     const p = await this.cssPoint(x + w / 2, y + h / 2);
     await this.page.touchscreen.tap(p.x, p.y);
     return p;
