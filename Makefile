@@ -1,5 +1,5 @@
 # Front door. `make test` sets up a fresh machine, builds everything and runs every test.
-.PHONY: all setup configure build headless test test-default test-asan test-tsan test-fuzz test-web web fuzz bench assets bank-check soak play clean
+.PHONY: all setup configure build headless test test-default test-asan test-tsan test-fuzz test-web web fuzz fuzz-long bench assets bank-check soak play clean
 
 JOBS ?= $(shell nproc)
 
@@ -52,6 +52,9 @@ web: setup
 # Each fuzz target for FUZZ_SECONDS (default in fuzz/run.sh).
 fuzz: setup
 	fuzz/run.sh $(FUZZ_SECONDS)
+
+fuzz-long: setup
+	fuzz/run.sh --runs 10000000
 
 play: setup build/default/CMakeCache.txt
 	cmake --build --preset default -j $(JOBS) --target howzat
