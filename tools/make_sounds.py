@@ -74,10 +74,10 @@ def noise(n, seed):
 
 def band(x, lo, hi, rate=SR):
     """Band-pass by shaping the spectrum with smooth edges (fine for noise)."""
-    spec = np.fft.rfft(x)
+    spectrum = np.fft.rfft(x)
     f = np.fft.rfftfreq(len(x), 1.0 / rate)
     resp = 1.0 / (1 + (lo / np.maximum(f, 1.0)) ** 4) / (1 + (f / hi) ** 4)
-    return np.fft.irfft(spec * resp, len(x))
+    return np.fft.irfft(spectrum * resp, len(x))
 
 
 def place(buf, clip, at, rate=SR, gain=1.0):

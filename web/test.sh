@@ -27,7 +27,7 @@ done
 
 status=0
 report=$(mktemp)
-(cd "$tests" && HOWZAT_WEB_URL=$url node --test --test-reporter=spec --test-reporter-destination=stdout \
+(cd "$tests" && HOWZAT_WEB_URL=$url node --test --test-reporter=tap --test-reporter-destination=stdout \
   --test-reporter=tap --test-reporter-destination="$report" web.test.mjs) || status=$?
 passed=$(grep -c '^ok ' "$report" || true)
 failed=$(grep -c '^not ok ' "$report" || true)
