@@ -29,21 +29,7 @@ void need(const std::vector<std::string>& args, std::size_t n, const char* usage
   if (args.size() != n + 1) throw Automation::CommandError{std::string("usage: ") + usage};
 }
 
-}  // namespace
-
-double jsonFloat(float v) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  if (ec != std::errc()) return v;
-  double d = 0;
-  std::from_chars(buf, end, d);
-  return d;
-}
-
-namespace {
-double fl(float v) { return jsonFloat(v); }
-
-void point(JsonWriter& out, float x, float y) { out.beginArray().value(fl(x)).value(fl(y)).endArray(); }
+void point(JsonWriter& out, float x, float y) { out.beginArray().value(x).value(y).endArray(); }
 
 const Node* findVisible(const Node& n, std::string_view name) {
   if (!n.visible()) return nullptr;
@@ -124,10 +110,10 @@ void Automation::writeNode(JsonWriter& out, const Node& n) {
   const Rect box = n.worldBox();
   out.key("box")
       .beginArray()
-      .value(fl(box.origin.x))
-      .value(fl(box.origin.y))
-      .value(fl(box.size.width))
-      .value(fl(box.size.height))
+      .value(box.origin.x)
+      .value(box.origin.y)
+      .value(box.size.width)
+      .value(box.size.height)
       .endArray();
   out.key("actions").value(n.runningActions());
   n.describe(out);
@@ -208,7 +194,7 @@ void Automation::reply(const std::vector<std::string>& args, JsonWriter& out) {
     const Vec2 p{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
     e.events().touchBegan(0, p);
     e.events().touchEnded(0, p);
-    out.key("x").value(fl(p.x)).key("y").value(fl(p.y));
+    out.key("x").value(p.x).key("y").value(p.y);
   } else if (cmd == "key") {
     need(args, 1, "key back|N");
     int code = kKeyBack;
@@ -268,9 +254,9 @@ void Automation::reply(const std::vector<std::string>& args, JsonWriter& out) {
     out.key("audio")
         .beginObject()
         .key("musicVolume")
-        .value(fl(e.audio().musicVolume()))
+        .value(e.audio().musicVolume())
         .key("effectsVolume")
-        .value(fl(e.audio().effectsVolume()))
+        .value(e.audio().effectsVolume())
         .key("musicPlaying")
         .value(e.audio().isMusicPlaying())
         .endObject();
@@ -287,14 +273,14 @@ void Automation::reply(const std::vector<std::string>& args, JsonWriter& out) {
       out.beginObject().key("t").value(roundTime(ev.t)).key("op").value(ev.op);
       if (ev.op == "playEffect") {
         out.key("file").value(ev.file).key("loop").value(ev.loop);
-        out.key("pitch").value(fl(ev.pitch)).key("pan").value(fl(ev.pan));
-        out.key("gain").value(fl(ev.gain)).key("id").value(static_cast<std::int64_t>(ev.id));
+        out.key("pitch").value(ev.pitch).key("pan").value(ev.pan);
+        out.key("gain").value(ev.gain).key("id").value(static_cast<std::int64_t>(ev.id));
       } else if (ev.op == "playMusic") {
         out.key("file").value(ev.file).key("loop").value(ev.loop);
       } else if (ev.op == "stopEffect" || ev.op == "pauseEffect" || ev.op == "resumeEffect") {
         out.key("id").value(static_cast<std::int64_t>(ev.id));
       } else if (ev.op == "effectsVolume" || ev.op == "musicVolume") {
-        out.key("value").value(fl(ev.value));
+        out.key("value").value(ev.value);
       }
       out.endObject();
     }
@@ -329,7 +315,7 @@ void Automation::reply(const std::vector<std::string>& args, JsonWriter& out) {
     for (const auto& [k, v] : e.settings().values()) {
       out.key(k);
       if (const float* f = std::get_if<float>(&v)) {
-        out.value(fl(*f));
+        out.value(*f);
       } else {
         out.value(std::get<bool>(v));
       }

@@ -25,10 +25,6 @@ class Engine;
 class JsonWriter;
 class Node;
 
-// A float as the double with the same shortest decimal form, so 0.8f is written 0.8, not
-// 0.800000011920929.
-double jsonFloat(float v);
-
 class Automation {
  public:
   using StateField = std::function<void(JsonWriter&)>;

@@ -2,7 +2,6 @@
 
 #include "engine/drawlist.h"
 #include "engine/engine.h"
-#include "engine/automation.h"
 #include "engine/json.h"
 
 namespace hz {
@@ -78,8 +77,8 @@ const char* vName(VAlign v) { return v == VAlign::Top ? "top" : v == VAlign::Cen
 void Label::describe(JsonWriter& out) const {
   out.key("text").value(text_);
   out.key("font").value(fontName_);
-  out.key("fontSize").value(jsonFloat(style_.size));
-  out.key("dims").beginArray().value(jsonFloat(style_.boxWidth)).value(jsonFloat(style_.boxHeight)).endArray();
+  out.key("fontSize").value(style_.size);
+  out.key("dims").beginArray().value(style_.boxWidth).value(style_.boxHeight).endArray();
   out.key("hAlign").value(hName(style_.hAlign));
   out.key("vAlign").value(vName(style_.vAlign));
 }
