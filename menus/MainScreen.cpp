@@ -18,14 +18,6 @@ using namespace hz::act;
 const char* storePageAddress() { return HOWZAT_STORE_URL; }
 const char* privacyPageAddress() { return HOWZAT_PRIVACY_URL; }
 
-hz::Sprite* MainScreen::addButton(const char* picture, const char* name, hz::Vec2 start) {
-  hz::Sprite* s = hz::Sprite::create(picture);
-  s->setName(name);
-  s->setPosition(start);
-  addChild(s);
-  return s;
-}
-
 void MainScreen::flyIn(hz::Node* button, double delayS, hz::Vec2 to) {
   button->runAction(sequence(delay(delayS), easeBackIn(moveTo(1.0, to))));
 }
@@ -42,15 +34,15 @@ bool MainScreen::init() {
                        if (!en.audio().isMusicPlaying()) en.audio().playMusic("CricketMusic.mp3", true);
                      })));
 
-  bgMain = addButton("QZM_Bg_Main.png", "bgMain", {512, 384});
-  titleSprite = addButton("Title.png", "titleSprite", {512, 556});
+  bgMain = addSprite(this, "QZM_Bg_Main.png", "bgMain", {512, 384});
+  titleSprite = addSprite(this, "Title.png", "titleSprite", {512, 556});
   titleSprite->setScale(0);
-  moreAppsButton = addButton("MoreApps.png", "moreAppsButton", {I5Width + 30000968.0f, 54});
-  playButton = addButton("Play.png", "playButton", {512, -300});
-  shareButton = addButton("Share.png", "shareButton", {262, -300});
-  soundButton = addButton("SoundOff.png", "soundButton", {762, -300});
+  moreAppsButton = addSprite(this, "MoreApps.png", "moreAppsButton", {I5Width + 30000968.0f, 54});
+  playButton = addSprite(this, "Play.png", "playButton", {512, -300});
+  shareButton = addSprite(this, "Share.png", "shareButton", {262, -300});
+  soundButton = addSprite(this, "SoundOff.png", "soundButton", {762, -300});
   if (isPlaySond) soundButton->setPicture("SoundOn.png");
-  privacyButton = addButton("PrivacyPolicy.png", "privacyButton", {111 - I5Width, -49});
+  privacyButton = addSprite(this, "PrivacyPolicy.png", "privacyButton", {111 - I5Width, -49});
 
   titleSprite->runAction(sequence(delay(0.5), easeBounceOut(scaleTo(0.4, 1.0f))));
   titleSprite->runAction(repeatForever(easeBounceOut(sequence(scaleTo(0.5, 1.1f), scaleTo(0.5, 1.0f), delay(3)))));

@@ -26,7 +26,6 @@ class MainScreen : public GameLayer<MainScreen> {
   void onBackKey() override;
 
  private:
-  hz::Sprite* addButton(const char* picture, const char* name, hz::Vec2 start);
   void flyIn(hz::Node* button, double delay, hz::Vec2 to);
 };
 

@@ -210,10 +210,7 @@ void Playarea::createAudianceMeter() {
   addChild(pollPanel);
   pollPanel->setPosition(pollPanel->position().x, -300);
 
-  pollBack = hz::Sprite::create("Audiance_Meter.png");
-  pollBack->setName("pollBack");
-  pollBack->setPosition(531, 207);
-  pollPanel->addChild(pollBack);
+  pollBack = addSprite(pollPanel, "Audiance_Meter.png", "pollBack", {531, 207});
 
   for (std::size_t k = 0; k < pollBars.size(); ++k) {
     hz::Sprite* b = hz::Sprite::create("Audiance_MeterChannel.png");
@@ -232,20 +229,11 @@ void Playarea::createPhoneAFriend() {
   addChild(phonePanel);
   phonePanel->setPosition(phonePanel->position().x, -1000);
 
-  phonePopup = hz::Sprite::create("PhonePopup.png");
-  phonePopup->setName("phonePopup");
-  phonePopup->setPosition(513, 450);
-  phonePanel->addChild(phonePopup);
+  phonePopup = addSprite(phonePanel, "PhonePopup.png", "phonePopup", {513, 450});
 
-  friendSprite = hz::Sprite::create("PhoneAFriendCharacter.png");
-  friendSprite->setName("friendSprite");
-  friendSprite->setPosition(862, 448);
-  phonePanel->addChild(friendSprite, 2);
+  friendSprite = addSprite(phonePanel, "PhoneAFriendCharacter.png", "friendSprite", {862, 448}, 2);
 
-  receiverSprite = hz::Sprite::create("PhoneReceiver.png");
-  receiverSprite->setName("receiverSprite");
-  receiverSprite->setPosition(179, 450);
-  phonePanel->addChild(receiverSprite);
+  receiverSprite = addSprite(phonePanel, "PhoneReceiver.png", "receiverSprite", {179, 450});
 
   hz::ParticleSystem* waves = hz::ParticleSystem::create("PhoneWaveParticle.plist");
   waves->setPosition(kCallStart);

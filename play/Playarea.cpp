@@ -42,14 +42,6 @@ const std::string& firstRow(const std::array<std::vector<std::string>, 20>& text
   return texts[0].empty() ? empty : texts[0][0];
 }
 
-hz::Sprite* addSprite(hz::Node* parent, const char* picture, const std::string& name, hz::Vec2 at) {
-  hz::Sprite* s = hz::Sprite::create(picture);
-  s->setName(name);
-  s->setPosition(at);
-  parent->addChild(s);
-  return s;
-}
-
 }  // namespace
 
 Playarea::Playarea() : GameLayer(kScreenStyle) {}

@@ -8,8 +8,8 @@
 using namespace hz::act;
 
 bool ConfirmationPopup::init() {
-  bgDim = addFrameSprite(this, "Shape_BG_Black.png", "bgDim");
-  panel = addFrameSprite(this, "CommonPopup.png", "panel");
+  bgDim = addSprite(this, "Shape_BG_Black.png", "bgDim", {512, 384});
+  panel = addSprite(this, "CommonPopup.png", "panel", {512, 384});
 
   hz::Sprite* heading = hz::Sprite::create("AreUASureText.png");
   heading->setPosition(530, 498);
@@ -21,15 +21,9 @@ bool ConfirmationPopup::init() {
   questionLabel->setPosition(516, 415);
   addChild(questionLabel);
 
-  yesButton = hz::Sprite::create("PopupYes.png");
-  yesButton->setName("yesButton");
-  yesButton->setPosition(395, 296);
-  addChild(yesButton);
+  yesButton = addSprite(this, "PopupYes.png", "yesButton", {395, 296});
 
-  noButton = hz::Sprite::create("Popup_No.png");
-  noButton->setName("noButton");
-  noButton->setPosition(655, 296);
-  addChild(noButton);
+  noButton = addSprite(this, "Popup_No.png", "noButton", {655, 296});
 
   return attachListeners();
 }

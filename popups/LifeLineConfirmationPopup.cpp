@@ -6,22 +6,16 @@
 using namespace hz::act;
 
 bool LifeLineConfirmationPopup::init() {
-  bgDim = addFrameSprite(this, "Shape_BG_Black.png", "bgDim");
-  panel = addFrameSprite(this, "CommonPopup.png", "panel");
+  bgDim = addSprite(this, "Shape_BG_Black.png", "bgDim", {512, 384});
+  panel = addSprite(this, "CommonPopup.png", "panel", {512, 384});
 
   hz::Sprite* text = hz::Sprite::create("LifeLineText.png");
   text->setPosition(512, 455);
   addChild(text);
 
-  yesButton = hz::Sprite::create("PopupYes.png");
-  yesButton->setName("yesButton");
-  yesButton->setPosition(395, 296);
-  addChild(yesButton);
+  yesButton = addSprite(this, "PopupYes.png", "yesButton", {395, 296});
 
-  noButton = hz::Sprite::create("Popup_No.png");
-  noButton->setName("noButton");
-  noButton->setPosition(655, 296);
-  addChild(noButton);
+  noButton = addSprite(this, "Popup_No.png", "noButton", {655, 296});
 
   return attachListeners();
 }

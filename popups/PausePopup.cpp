@@ -6,17 +6,14 @@
 using namespace hz::act;
 
 bool PausePopup::init() {
-  bgDim = addFrameSprite(this, "Shape_BG_Black.png", "bgDim");
-  panel = addFrameSprite(this, "CommonPopup.png", "panel");
+  bgDim = addSprite(this, "Shape_BG_Black.png", "bgDim", {512, 384});
+  panel = addSprite(this, "CommonPopup.png", "panel", {512, 384});
 
   hz::Sprite* title = hz::Sprite::create("GamePaused.png");
   title->setPosition(512, 471);
   addChild(title);
 
-  continueButton = hz::Sprite::create("Continueous.png");
-  continueButton->setName("continueButton");
-  continueButton->setPosition(535, 300);
-  addChild(continueButton);
+  continueButton = addSprite(this, "Continueous.png", "continueButton", {535, 300});
 
   return attachListeners();
 }

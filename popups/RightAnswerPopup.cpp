@@ -7,18 +7,15 @@
 using namespace hz::act;
 
 bool RightAnswerPopup::init() {
-  bgDim = addFrameSprite(this, "Shape_BG_Black.png", "bgDim");
+  bgDim = addSprite(this, "Shape_BG_Black.png", "bgDim", {512, 384});
   bgDim->setOpacity(150);
-  panel = addFrameSprite(this, "CommonPopup.png", "panel");
+  panel = addSprite(this, "CommonPopup.png", "panel", {512, 384});
 
   hz::Sprite* heading = hz::Sprite::create("CorrectAnswerText.png");
   heading->setPosition(512, 388);
   addChild(heading);
 
-  prizeBox = hz::Sprite::create("RupeesBox.png");
-  prizeBox->setName("prizeBox");
-  prizeBox->setPosition(290, 320);
-  panel->addChild(prizeBox);
+  prizeBox = addSprite(panel, "RupeesBox.png", "prizeBox", {290, 320});
 
   prizeLabel = hz::Label::createWithTTF("0", "Cricket.ttf", 40);
   prizeLabel->setName("prizeLabel");
@@ -26,10 +23,7 @@ bool RightAnswerPopup::init() {
   prizeLabel->setPosition(155, 39);
   prizeBox->addChild(prizeLabel);
 
-  nextButton = hz::Sprite::create("NextQuestion.png");
-  nextButton->setName("nextButton");
-  nextButton->setPosition(527, 209);
-  addChild(nextButton);
+  nextButton = addSprite(this, "NextQuestion.png", "nextButton", {527, 209});
   nextButton->runAction(repeatForever(animate({"NextQuestion.png", "NextQuestion2.png"}, 0.3)));
 
   return attachListeners();

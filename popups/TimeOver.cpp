@@ -6,8 +6,8 @@
 using namespace hz::act;
 
 bool TimeOver::init() {
-  bgDim = addFrameSprite(this, "Shape_BG_Black.png", "bgDim");
-  panel = addFrameSprite(this, "CommonPopup.png", "panel");
+  bgDim = addSprite(this, "Shape_BG_Black.png", "bgDim", {512, 384});
+  panel = addSprite(this, "CommonPopup.png", "panel", {512, 384});
 
   // The title hangs below the panel, placed in the panel's own space.
   titleLabel = hz::Label::createWithTTF("Time Over", "Cricket.ttf", 80, {}, hz::HAlign::Left, hz::VAlign::Top);
@@ -16,10 +16,7 @@ bool TimeOver::init() {
   titleLabel->setPosition(294, 272);
   panel->addChild(titleLabel);
 
-  homeButton = hz::Sprite::create("Home.png");
-  homeButton->setName("homeButton");
-  homeButton->setPosition(512, 286);
-  addChild(homeButton);
+  homeButton = addSprite(this, "Home.png", "homeButton", {512, 286});
 
   return attachListeners();
 }

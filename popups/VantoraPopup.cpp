@@ -8,8 +8,8 @@
 using namespace hz::act;
 
 bool VantoraPopup::init() {
-  bgDim = addFrameSprite(this, "Shape_BG_Black.png", "bgDim");
-  panel = addFrameSprite(this, "CommonPopup.png", "panel");
+  bgDim = addSprite(this, "Shape_BG_Black.png", "bgDim", {512, 384});
+  panel = addSprite(this, "CommonPopup.png", "panel", {512, 384});
 
   messageLabel = hz::Label::createWithTTF("Congratulation!\n You won 7 crore Rupees!", "Cricket.ttf", 40, {},
                                           hz::HAlign::Center, hz::VAlign::Top);
@@ -18,15 +18,9 @@ bool VantoraPopup::init() {
   messageLabel->setPosition(286, 262);
   panel->addChild(messageLabel);
 
-  retryButton = hz::Sprite::create("Retry.png");
-  retryButton->setName("retryButton");
-  retryButton->setPosition(650, 300);
-  addChild(retryButton);
+  retryButton = addSprite(this, "Retry.png", "retryButton", {650, 300});
 
-  homeButton = hz::Sprite::create("Home.png");
-  homeButton->setName("homeButton");
-  homeButton->setPosition(380, 300);
-  addChild(homeButton);
+  homeButton = addSprite(this, "Home.png", "homeButton", {380, 300});
 
   return attachListeners();
 }

@@ -8,9 +8,9 @@
 using namespace hz::act;
 
 bool WrongAnswerPopup::init() {
-  bgDim = addFrameSprite(this, "Shape_BG_Black.png", "bgDim");
+  bgDim = addSprite(this, "Shape_BG_Black.png", "bgDim", {512, 384});
   bgDim->setOpacity(150);
-  panel = addFrameSprite(this, "CommonPopup.png", "panel");
+  panel = addSprite(this, "CommonPopup.png", "panel", {512, 384});
 
   hz::Sprite* heading = hz::Sprite::create("WrongAnswer.png");
   heading->setPosition(523, 420);
@@ -24,10 +24,7 @@ bool WrongAnswerPopup::init() {
   answerLabel->setPosition(w * 0.5f, 99);
   panel->addChild(answerLabel);
 
-  prizeBox = hz::Sprite::create("RupeesBox.png");
-  prizeBox->setName("prizeBox");
-  prizeBox->setPosition(290, 320);
-  panel->addChild(prizeBox);
+  prizeBox = addSprite(panel, "RupeesBox.png", "prizeBox", {290, 320});
 
   prizeLabel = hz::Label::createWithTTF("0", "Cricket.ttf", 50);
   prizeLabel->setName("prizeLabel");
@@ -35,10 +32,7 @@ bool WrongAnswerPopup::init() {
   prizeLabel->setPosition(155, 39);
   prizeBox->addChild(prizeLabel);
 
-  quitButton = hz::Sprite::create("Quit.png");
-  quitButton->setName("quitButton");
-  quitButton->setPosition(533, 208);
-  addChild(quitButton);
+  quitButton = addSprite(this, "Quit.png", "quitButton", {533, 208});
   quitButton->runAction(repeatForever(animate({"Quit.png", "Quit2.png"}, 0.3)));
 
   attachListeners();

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/action.h"
@@ -124,12 +125,13 @@ class GameLayer : public hz::Layer {
     return node->boundingBox().contains(p);
   }
 
-  // Popup frame: the dim and the panel, both at the centre, in members bgDim and panel of the class.
-  static hz::Sprite* addFrameSprite(hz::Node* parent, const char* picture, const char* name) {
+  // A named sprite placed in the parent; the popup frame is two of these at the centre, bgDim and panel.
+  static hz::Sprite* addSprite(hz::Node* parent, std::string_view picture, std::string name, hz::Vec2 at,
+                               int z = 0) {
     hz::Sprite* s = hz::Sprite::create(picture);
-    s->setName(name);
-    s->setPosition(512, 384);
-    parent->addChild(s);
+    s->setName(std::move(name));
+    s->setPosition(at);
+    parent->addChild(s, z);
     return s;
   }
 
