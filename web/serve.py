@@ -1,13 +1,20 @@
 #!/usr/bin/python3
-# Serves build/web on 127.0.0.1 and prints the address (the port is free one unless given).
+# Serves build/web on 127.0.0.1 as a static host does, and prints the address (a free port unless given).
 #   web/serve.py [--port N] [--dir build/web]
-# Every answer says "no-cache", so a new build (and its service worker) is picked up at the next load;
-# .wasm goes out as application/wasm, which the browser needs to compile it while it downloads.
+# Answers are gzipped for a browser that accepts it (pictures only when that makes them smaller), so
+# what crosses the wire is the real download. Every answer says "no-cache" and carries an ETag of its
+# bytes: a browser or the service worker revalidates and gets a bodiless 304 while a file is unchanged,
+# and a new build (with its service worker) at the next load. .wasm goes out as application/wasm,
+# which the browser needs to compile it while it downloads.
 import argparse
 import functools
+import gzip
+import hashlib
 import http.server
 import os
 import sys
+import threading
+import urllib.parse
 
 TYPES = {
     '.html': 'text/html; charset=utf-8',
@@ -16,14 +23,81 @@ TYPES = {
     '.data': 'application/octet-stream',
     '.webmanifest': 'application/manifest+json',
     '.png': 'image/png',
+    '.json': 'application/json',
 }
+
+
+class Files:
+    """File bytes, their gzipped form and ETags, kept while the file's size and time stay the same."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._entries = {}
+
+    def get(self, path):
+        st = os.stat(path)
+        key = (st.st_mtime_ns, st.st_size)
+        with self._lock:
+            entry = self._entries.get(path)
+        if entry and entry[0] == key:
+            return entry[1]
+        with open(path, 'rb') as f:
+            raw = f.read()
+        tag = hashlib.sha256(raw).hexdigest()[:20]
+        packed = gzip.compress(raw, compresslevel=6, mtime=0)
+        forms = {'identity': (raw, f'"{tag}"')}
+        if len(packed) < len(raw):
+            forms['gzip'] = (packed, f'"{tag}-gz"')
+        with self._lock:
+            self._entries[path] = (key, forms)
+        return forms
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **TYPES}
+    files = Files()
+
+    def do_GET(self):
+        self.answer(body=True)
+
+    def do_HEAD(self):
+        self.answer(body=False)
+
+    def answer(self, body):
+        path = self.translate_path(self.path)
+        if os.path.isdir(path):
+            if not urllib.parse.urlsplit(self.path).path.endswith('/'):
+                self.send_response(301)
+                self.send_header('Location', urllib.parse.urlsplit(self.path).path + '/')
+                self.send_header('Content-Length', '0')
+                self.end_headers()
+                return
+            path = os.path.join(path, 'index.html')
+        if not os.path.isfile(path):
+            self.send_error(404, 'File not found')
+            return
+        forms = self.files.get(path)
+        accepted = self.headers.get('Accept-Encoding', '')
+        encoding = 'gzip' if 'gzip' in forms and 'gzip' in accepted else 'identity'
+        data, tag = forms[encoding]
+        if tag in [t.strip() for t in self.headers.get('If-None-Match', '').split(',')]:
+            self.send_response(304)
+            self.send_header('ETag', tag)
+            self.end_headers()
+            return
+        self.send_response(200)
+        self.send_header('Content-Type', self.guess_type(path))
+        self.send_header('Content-Length', str(len(data)))
+        if encoding != 'identity':
+            self.send_header('Content-Encoding', encoding)
+        self.send_header('ETag', tag)
+        self.end_headers()
+        if body:
+            self.wfile.write(data)
 
     def end_headers(self):
         self.send_header('Cache-Control', 'no-cache')
+        self.send_header('Vary', 'Accept-Encoding')
         super().end_headers()
 
     def log_message(self, format, *args):

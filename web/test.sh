@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The browser tests: builds the web version, serves it on a free loopback port, runs tests/web in
 # Debian's Chromium (playwright-core from npm, installed from the lock file), stops the server, prints
-# "N passed, N failed" and the download sizes, and exits non-zero on a failure.
+# "N passed, N failed", the download sizes and the load figures measured under the mobile profile
+# (tests/web/delivery.test.mjs), and exits non-zero on a failure. The files run one at a time, so the
+# measured load has the machine to itself.
 #   web/test.sh            (HOWZAT_UPDATE_REFERENCE=1 rewrites tests/render/reference/web_play.png)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,8 +29,10 @@ done
 
 status=0
 report=$(mktemp)
-(cd "$tests" && HOWZAT_WEB_URL=$url node --test --test-reporter=tap --test-reporter-destination=stdout \
-  --test-reporter=tap --test-reporter-destination="$report" web.test.mjs) || status=$?
+(cd "$tests" && HOWZAT_WEB_URL=$url node --test --test-concurrency=1 --test-reporter=tap \
+  --test-reporter-destination=stdout --test-reporter=tap --test-reporter-destination="$report" \
+  web.test.mjs delivery.test.mjs) || status=$?
+figures=$(grep -E '^ *# (\\)?# figure' "$report" | sed -E 's/^ *# (\\)?# figure /web: /' || true)
 passed=$(grep -c '^ok ' "$report" || true)
 failed=$(grep -c '^not ok ' "$report" || true)
 rm -f "$report"
@@ -39,5 +43,6 @@ code=$(( $(gz howzat.js) + $(gz howzat.wasm) ))
 all=0
 for f in "$out"/*; do all=$(( all + $(gz "$(basename "$f")") )); done
 echo "web: howzat.wasm + howzat.js gzipped $((code / 1024)) KB (target 300 KB); whole first load gzipped $((all / 1024)) KB (target 1536 KB)"
+[ -n "$figures" ] && echo "$figures"
 echo "$passed passed, $failed failed"
 [ "$status" -eq 0 ] && [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
