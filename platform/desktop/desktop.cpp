@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "engine/engine.h"
+#include "engine/frame.h"
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "platform/desktop/desktop_host.h"
@@ -23,18 +24,10 @@ namespace hz {
 
 // Events -----------------------------------------------------------------------------------------
 
-void DesktopEvents::setSizes(Size window, Size drawable) {
-  window_ = window;
-  drawable_ = drawable;
-}
+DesktopEvents::DesktopEvents(Engine& engine, Application& app)
+    : engine_(engine), app_(app), touches_(engine.events()) {}
 
-Vec2 DesktopEvents::design(Vec2 point) const {
-  // Window points to drawable pixels, then pixels to design units through the view.
-  const Vec2 px{window_.width > 0 ? point.x * drawable_.width / window_.width : point.x,
-                window_.height > 0 ? point.y * drawable_.height / window_.height : point.y};
-  if (const View* v = engine_.view()) return v->toDesign(px);
-  return {px.x, drawable_.height - px.y};
-}
+Vec2 DesktopEvents::design(Vec2 point) const { return map_.toDesign(point, engine_.designSize()); }
 
 void DesktopEvents::enterBackground() {
   if (background_) return;
@@ -50,43 +43,36 @@ void DesktopEvents::enterForeground() {
 
 bool DesktopEvents::handle(const SDL_Event& e) {
   EventDispatcher& events = engine_.events();
+  const auto mouseAt = [&](int x, int y) { return design({static_cast<float>(x), static_cast<float>(y)}); };
   switch (e.type) {
     case SDL_QUIT:
       return false;
     case SDL_MOUSEBUTTONDOWN:
       // Touches arrive as finger events; SDL's mouse copies of them would count twice.
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-      mouseDown_ = true;
-      events.touchBegan(0, design({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
+      touches_.began(TouchMap::kMouse, mouseAt(e.button.x, e.button.y));
       break;
     case SDL_MOUSEMOTION:
-      if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-      events.touchMoved(0, design({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}));
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      touches_.moved(TouchMap::kMouse, mouseAt(e.motion.x, e.motion.y));
       break;
     case SDL_MOUSEBUTTONUP:
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
-      mouseDown_ = false;
-      events.touchEnded(0, design({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      touches_.ended(TouchMap::kMouse, mouseAt(e.button.x, e.button.y));
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
       // Finger positions are fractions of the window.
-      const Vec2 at = design({e.tfinger.x * window_.width, e.tfinger.y * window_.height});
+      const Size w = map_.window();
+      const Vec2 at = design({e.tfinger.x * w.width, e.tfinger.y * w.height});
+      const std::int64_t finger = e.tfinger.fingerId;
       if (e.type == SDL_FINGERDOWN) {
-        const int id = nextFinger_++;
-        if (nextFinger_ > 1000000) nextFinger_ = 1;
-        fingers_[e.tfinger.fingerId] = id;
-        events.touchBegan(id, at);
-        break;
-      }
-      auto it = fingers_.find(e.tfinger.fingerId);
-      if (it == fingers_.end()) break;
-      if (e.type == SDL_FINGERMOTION) {
-        events.touchMoved(it->second, at);
+        touches_.began(finger, at);
+      } else if (e.type == SDL_FINGERMOTION) {
+        touches_.moved(finger, at);
       } else {
-        events.touchEnded(it->second, at);
-        fingers_.erase(it);
+        touches_.ended(finger, at);
       }
       break;
     }
@@ -265,10 +251,9 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
       status = 1;
     } else {
       DesktopEvents events(*engine, *app);
-      events.setSizes(window->windowSize(), window->drawableSize());
-      DrawList list;
+      events.setWindow(WindowMap(window->windowSize()));
+      FrameStep step(*engine);
       const double interval = engine->frameInterval();
-      Uint64 last = SDL_GetPerformanceCounter();
       long long frames = 0;
       double firstFrame = -1, gameCpu = 0, processCpu = 0;
       long long drawCalls = 0, maxDrawCalls = 0, quads = 0;
@@ -277,26 +262,23 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
           if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            events.setSizes(window->windowSize(), window->drawableSize());
+            events.setWindow(WindowMap(window->windowSize()));
             engine->setFrameSize(window->drawableSize());
           }
           if (!events.handle(e)) running = false;
         }
         if (!running) break;
         if (events.inBackground()) {
-          // Nothing advances while hidden; the clock restarts on return so the gap is not played.
+          // Nothing advances while hidden, and the time away is not played on return.
           SDL_WaitEventTimeout(nullptr, 100);
-          last = SDL_GetPerformanceCounter();
+          step.restart();
           continue;
         }
-        const Uint64 now = SDL_GetPerformanceCounter();
-        const double dt = frameStep(seconds(now - last), engine->frameInterval());
-        last = now;
+        const double now = seconds(SDL_GetPerformanceCounter());
         const double cpu0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID), proc0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        engine->tick(frames == 0 ? interval : dt);
-        engine->buildDrawList(list);
+        step.tick(now);
         const Size px = window->drawableSize();
-        renderer.render(list, static_cast<int>(px.width), static_cast<int>(px.height));
+        renderer.render(step.draw(), static_cast<int>(px.width), static_cast<int>(px.height));
         gameCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
         SDL_GL_SwapWindow(window->window());
         processCpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - proc0;
@@ -305,7 +287,7 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
         if (renderer.stats().drawCalls > maxDrawCalls) maxDrawCalls = renderer.stats().drawCalls;
         if (++frames == 1) firstFrame = secondsSinceProcessStart();
         if (!vsync) {
-          const double spent = seconds(SDL_GetPerformanceCounter() - now);
+          const double spent = seconds(SDL_GetPerformanceCounter()) - now;
           if (spent < interval) SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
         }
         if (options.frames > 0 && frames >= options.frames) running = false;

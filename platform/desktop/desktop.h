@@ -13,30 +13,24 @@
 
 #include <SDL.h>
 
-#include <map>
 #include <memory>
 #include <string>
 
 #include "engine/application.h"
 #include "engine/geometry.h"
+#include "engine/window.h"
 
 namespace hz {
 
 class Engine;
 
-// How far one frame advances the game, from the time measured since the one before.
-inline double frameStep(double measured, double interval) {
-  if (!(measured > 0)) return 0;
-  return measured < interval ? measured : interval;
-}
-
 // Turns SDL events into the engine's touches, keys and application hooks.
 class DesktopEvents {
  public:
-  DesktopEvents(Engine& engine, Application& app) : engine_(engine), app_(app) {}
+  DesktopEvents(Engine& engine, Application& app);
 
-  // The window's size in screen points and its drawable's in pixels (they differ on HiDPI screens).
-  void setSizes(Size window, Size drawable);
+  // The window in screen points (SDL's event units; on HiDPI screens fewer than the drawable's pixels).
+  void setWindow(const WindowMap& map) { map_ = map; }
   // Returns false for a quit request.
   bool handle(const SDL_Event& e);
   bool inBackground() const { return background_; }
@@ -48,11 +42,9 @@ class DesktopEvents {
 
   Engine& engine_;
   Application& app_;
-  Size window_{1, 1}, drawable_{1, 1};
-  bool mouseDown_ = false;
+  WindowMap map_;
+  TouchMap touches_;
   bool background_ = false;
-  std::map<SDL_FingerID, int> fingers_;
-  int nextFinger_ = 1;
 };
 
 struct DesktopOptions {

@@ -10,8 +10,10 @@
 
 #include "engine/automation.h"
 #include "engine/engine.h"
+#include "engine/frame.h"
 #include "engine/json.h"
 #include "engine/log.h"
+#include "engine/window.h"
 #include "platform/gles2/gles2.h"
 #include "platform/web/web_services.h"
 
@@ -26,7 +28,6 @@ namespace hz {
 
 namespace {
 constexpr const char* kCanvas = "#canvas";
-constexpr long kMouse = -1;  // browsers number touches from 0 up
 }  // namespace
 
 // Lifecycle -------------------------------------------------------------------------------------
@@ -40,43 +41,6 @@ void WebLifecycle::update() {
   } else {
     app_.enteringForeground();
   }
-}
-
-// Touches ---------------------------------------------------------------------------------------
-
-Vec2 WebTouches::design(Vec2 css) const {
-  const Vec2 px{css_.width > 0 ? css.x * drawable_.width / css_.width : css.x,
-                css_.height > 0 ? css.y * drawable_.height / css_.height : css.y};
-  if (const View* v = engine_.view()) return v->toDesign(px);
-  return {px.x, drawable_.height - px.y};
-}
-
-void WebTouches::began(long identifier, Vec2 css) {
-  // A touch the browser never ended (the page lost focus mid-touch) is ended before its id returns.
-  if (auto it = ids_.find(identifier); it != ids_.end()) {
-    engine_.events().touchCancelled(it->second, design(css));
-    ids_.erase(it);
-  }
-  const int id = next_++;
-  if (next_ > 1000000) next_ = 1;
-  ids_[identifier] = id;
-  engine_.events().touchBegan(id, design(css));
-}
-
-void WebTouches::moved(long identifier, Vec2 css) {
-  auto it = ids_.find(identifier);
-  if (it != ids_.end()) engine_.events().touchMoved(it->second, design(css));
-}
-
-void WebTouches::ended(long identifier, Vec2 css, bool cancelled) {
-  auto it = ids_.find(identifier);
-  if (it == ids_.end()) return;
-  if (cancelled) {
-    engine_.events().touchCancelled(it->second, design(css));
-  } else {
-    engine_.events().touchEnded(it->second, design(css));
-  }
-  ids_.erase(it);
 }
 
 // The page --------------------------------------------------------------------------------------
@@ -99,6 +63,10 @@ class WebPlatform {
   // The canvas's CSS size, and the drawable size it needs at the device pixel ratio.
   void measure(Size* css, Size* drawable) const;
   void resize();
+  // A point in canvas CSS pixels to design units.
+  Vec2 design(double x, double y) const {
+    return map_.toDesign({static_cast<float>(x), static_cast<float>(y)}, engine_->designSize());
+  }
   void frame(double nowMs);
   void installCallbacks();
 
@@ -111,17 +79,15 @@ class WebPlatform {
   std::unique_ptr<Application> app_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<GlesRenderer> renderer_;
-  std::unique_ptr<WebTouches> touches_;
+  std::unique_ptr<TouchMap> touches_;
+  std::unique_ptr<FrameStep> step_;
   WebLifecycle lifecycle_;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
-  DrawList list_;
+  WindowMap map_;
   Size css_{0, 0}, drawable_{0, 0};
-  double lastMs_ = -1;
   int timescale_ = 1;
-  bool mouseDown_ = false;
   bool contextLost_ = false;
   bool started_ = false;
-  long long frames_ = 0;
 };
 
 WebPlatform* g_platform = nullptr;
@@ -140,7 +106,7 @@ void WebPlatform::resize() {
   measure(&css, &drawable);
   // Held in portrait the page shows its rotate overlay; the game keeps its landscape drawable.
   lifecycle_.setPortrait(css.height > css.width);
-  if (lifecycle_.inBackground() && frames_ > 0) return;
+  if (lifecycle_.inBackground() && step_->frames() > 0) return;
   if (css.width == css_.width && css.height == css_.height && drawable.width == drawable_.width &&
       drawable.height == drawable_.height) {
     return;
@@ -149,7 +115,7 @@ void WebPlatform::resize() {
   drawable_ = drawable;
   emscripten_set_canvas_element_size(kCanvas, static_cast<int>(drawable.width), static_cast<int>(drawable.height));
   engine_->setFrameSize(drawable);
-  touches_->setSizes(css, drawable);
+  map_ = WindowMap(css);
 }
 
 bool WebPlatform::start() {
@@ -184,7 +150,8 @@ bool WebPlatform::start() {
   config.settings = std::make_unique<LocalStorageSettings>("howzat-settings");
   config.random = [] { return howzat_page_random(); };
   engine_ = std::make_unique<Engine>(std::move(config));
-  touches_ = std::make_unique<WebTouches>(*engine_);
+  touches_ = std::make_unique<TouchMap>(engine_->events());
+  step_ = std::make_unique<FrameStep>(*engine_);
 
   Automation& a = engine_->automation();
   a.setLogEcho(true);
@@ -192,7 +159,7 @@ bool WebPlatform::start() {
   a.setApplication(app_.get());
   a.setFrameRunner([this] {
     engine_->tick(1.0 / 60);
-    engine_->buildDrawList(list_);
+    step_->draw();
   });
   a.addCommand("timescale", [this](const std::vector<std::string>& args, JsonWriter& out) {
     int n = 0;
@@ -246,16 +213,17 @@ void WebPlatform::installCallbacks() {
 
 void WebPlatform::frame(double nowMs) {
   resize();
-  const double measured = lastMs_ < 0 ? engine_->frameInterval() : (nowMs - lastMs_) / 1000;
-  lastMs_ = nowMs;
-  if (lifecycle_.inBackground()) return;
-  const double dt = frames_ == 0 ? engine_->frameInterval() : webFrameStep(measured, engine_->frameInterval());
-  for (int i = 0; i < timescale_; ++i) engine_->tick(dt);
-  engine_->buildDrawList(list_);
-  if (!contextLost_) {
-    renderer_->render(list_, static_cast<int>(drawable_.width), static_cast<int>(drawable_.height));
+  if (lifecycle_.inBackground()) {
+    // Nothing advances while hidden, and the time away is not played on return.
+    step_->restart();
+    return;
   }
-  if (++frames_ == 1) howzat_page_started(emscripten_get_now());
+  step_->tick(nowMs / 1000, timescale_);
+  const DrawList& list = step_->draw();
+  if (!contextLost_) {
+    renderer_->render(list, static_cast<int>(drawable_.width), static_cast<int>(drawable_.height));
+  }
+  if (step_->frames() == 1) howzat_page_started(emscripten_get_now());
 }
 
 EM_BOOL WebPlatform::onFrame(double nowMs, void* self) {
@@ -268,7 +236,7 @@ EM_BOOL WebPlatform::onTouch(int type, const EmscriptenTouchEvent* e, void* self
   for (int i = 0; i < e->numTouches; ++i) {
     const EmscriptenTouchPoint& t = e->touches[i];
     if (!t.isChanged) continue;
-    const Vec2 at{static_cast<float>(t.targetX), static_cast<float>(t.targetY)};
+    const Vec2 at = p->design(t.targetX, t.targetY);
     switch (type) {
       case EMSCRIPTEN_EVENT_TOUCHSTART:
         p->touches_->began(t.identifier, at);
@@ -277,10 +245,10 @@ EM_BOOL WebPlatform::onTouch(int type, const EmscriptenTouchEvent* e, void* self
         p->touches_->moved(t.identifier, at);
         break;
       case EMSCRIPTEN_EVENT_TOUCHEND:
-        p->touches_->ended(t.identifier, at, false);
+        p->touches_->ended(t.identifier, at);
         break;
       default:
-        p->touches_->ended(t.identifier, at, true);
+        p->touches_->cancelled(t.identifier, at);
         break;
     }
   }
@@ -292,20 +260,18 @@ EM_BOOL WebPlatform::onMouse(int type, const EmscriptenMouseEvent* e, void* self
   auto* p = static_cast<WebPlatform*>(self);
   if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
   // The canvas fills the viewport from its top-left corner, so page coordinates are canvas ones.
-  const Vec2 at{static_cast<float>(e->clientX), static_cast<float>(e->clientY)};
+  const Vec2 at = p->design(e->clientX, e->clientY);
   switch (type) {
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
-      p->mouseDown_ = true;
-      p->touches_->began(kMouse, at);
+      p->touches_->began(TouchMap::kMouse, at);
       return EM_TRUE;
     case EMSCRIPTEN_EVENT_MOUSEMOVE:
-      if (!p->mouseDown_) return EM_FALSE;
-      p->touches_->moved(kMouse, at);
+      if (!p->touches_->down(TouchMap::kMouse)) return EM_FALSE;
+      p->touches_->moved(TouchMap::kMouse, at);
       return EM_TRUE;
     case EMSCRIPTEN_EVENT_MOUSEUP:
-      if (!p->mouseDown_) return EM_FALSE;
-      p->mouseDown_ = false;
-      p->touches_->ended(kMouse, at, false);
+      if (!p->touches_->down(TouchMap::kMouse)) return EM_FALSE;
+      p->touches_->ended(TouchMap::kMouse, at);
       return EM_TRUE;
     default:
       return EM_FALSE;
@@ -327,7 +293,7 @@ EM_BOOL WebPlatform::onVisibility(int, const EmscriptenVisibilityChangeEvent* e,
   auto* p = static_cast<WebPlatform*>(self);
   p->lifecycle_.setHidden(e->hidden);
   // Nothing advanced while hidden; the clock restarts so the gap is not played.
-  p->lastMs_ = -1;
+  p->step_->restart();
   return EM_FALSE;
 }
 

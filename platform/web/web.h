@@ -13,21 +13,11 @@
 // play a whole game in less real time.
 #pragma once
 
-#include <map>
 #include <memory>
 
 #include "engine/application.h"
-#include "engine/geometry.h"
 
 namespace hz {
-
-class Engine;
-
-// How far one frame advances the game, from the time measured since the one before.
-inline double webFrameStep(double measured, double interval) {
-  if (!(measured > 0)) return 0;
-  return measured < interval ? measured : interval;
-}
 
 // Whether the game runs in the foreground: the page shown and the screen held in landscape.
 class WebLifecycle {
@@ -42,25 +32,6 @@ class WebLifecycle {
 
   Application& app_;
   bool hidden_ = false, portrait_ = false, background_ = false;
-};
-
-// Browser touches (by identifier) to the engine's touch ids, and canvas CSS pixels to design units.
-class WebTouches {
- public:
-  explicit WebTouches(Engine& engine) : engine_(engine) {}
-
-  // The canvas's CSS size and its drawable's pixel size.
-  void setSizes(Size css, Size drawable) { css_ = css; drawable_ = drawable; }
-  Vec2 design(Vec2 cssPoint) const;
-  void began(long identifier, Vec2 cssPoint);
-  void moved(long identifier, Vec2 cssPoint);
-  void ended(long identifier, Vec2 cssPoint, bool cancelled);
-
- private:
-  Engine& engine_;
-  Size css_{1, 1}, drawable_{1, 1};
-  std::map<long, int> ids_;
-  int next_ = 1;
 };
 
 int runWeb(std::unique_ptr<Application> app);

@@ -44,11 +44,12 @@ class DesktopEventsTest : public ::testing::Test {
     touch_->onBegan = [this](Touch& t) { record("began", t); return true; };
     touch_->onMoved = [this](Touch& t) { record("moved", t); };
     touch_->onEnded = [this](Touch& t) { record("ended", t); };
+    touch_->onCancelled = [this](Touch& t) { record("cancelled", t); };
     keys_ = engine_->events().addKeyListener(layer);
     keys_->onPressed = [this](int code) { seen += "pressed " + std::to_string(code) + ";"; };
     keys_->onReleased = [this](int code) { seen += "released " + std::to_string(code) + ";"; };
     events_ = std::make_unique<DesktopEvents>(*engine_, app_);
-    events_->setSizes({1136, 640}, {1136, 640});
+    events_->setWindow(WindowMap({1136, 640}));
   }
 
   void record(const char* what, const Touch& t) {
@@ -131,8 +132,21 @@ TEST_F(DesktopEventsTest, FingersAreTouchesOfTheirOwn) {
             "began 1 512.0 384.0;began 2 256.0 0.0;moved 1 768.0 384.0;ended 2 256.0 0.0;ended 1 1024.0 768.0;");
 }
 
+// A finger id SDL hands out again without its up (lost when the window lost focus) ends the touch it
+// was before that touch's successor begins, so no listener is left holding a touch that never ends.
+TEST_F(DesktopEventsTest, AFingerIdReusedWithoutItsUpCancelsTheOldTouchFirst) {
+  events_->handle(finger(SDL_FINGERDOWN, 77, 0.5f, 0.5f));
+  events_->handle(finger(SDL_FINGERDOWN, 77, 0.25f, 1.0f));
+  events_->handle(finger(SDL_FINGERUP, 77, 0.25f, 1.0f));
+  events_->handle(mouse(SDL_MOUSEBUTTONDOWN, 0, 0));
+  events_->handle(mouse(SDL_MOUSEBUTTONDOWN, 568, 320));
+  EXPECT_EQ(seen,
+            "began 1 512.0 384.0;cancelled 1 256.0 0.0;began 2 256.0 0.0;ended 2 256.0 0.0;"
+            "began 0 0.0 768.0;cancelled 0 512.0 384.0;began 0 512.0 384.0;");
+}
+
 TEST_F(DesktopEventsTest, HighDensityWindowPointsScaleToDrawablePixels) {
-  events_->setSizes({568, 320}, {1136, 640});
+  events_->setWindow(WindowMap({568, 320}));  // a drawable of 1136 x 640 pixels
   events_->handle(mouse(SDL_MOUSEBUTTONDOWN, 284, 80));
   EXPECT_EQ(seen, "began 0 512.0 576.0;");
 }
@@ -166,16 +180,6 @@ TEST_F(DesktopEventsTest, HidingTheWindowIsBackgroundAndRestoringIsForegroundOnc
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   EXPECT_FALSE(events_->handle(quit));
-}
-
-TEST(FrameStep, AFrameAdvancesByWhatPassedButNeverMoreThanOneInterval) {
-  const double interval = 1.0 / 60;
-  struct Case {
-    double measured, expected;
-  };
-  const Case cases[] = {{1.0 / 60, 1.0 / 60}, {0.010, 0.010}, {1.0 / 144, 1.0 / 144}, {0.0169, interval},
-                        {3.0, interval},      {0.0, 0.0},     {-0.01, 0.0}};
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(frameStep(c.measured, interval), c.expected) << c.measured;
 }
 
 TEST(DesktopArgs, ParsesItsOptionsAndRefusesOthers) {

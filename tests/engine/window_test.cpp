@@ -1,0 +1,175 @@
+// What every windowed backend shares: window points to design points, platform touch keys to the
+// engine's touches, and the frame step.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "engine/frame.h"
+#include "engine/input.h"
+#include "engine/sprite.h"
+#include "engine/window.h"
+#include "engine_fixture.h"
+
+namespace hz {
+namespace {
+
+using test::EngineTest;
+
+TEST(WindowMap, WindowPointsLandOnTheDesignSpaceStretchedOverTheViewport) {
+  const Size design{1024, 768};
+  struct Case {
+    const char* what;
+    WindowMap map;
+    Vec2 point, expected;
+  };
+  const Case cases[] = {
+      {"top-left corner", WindowMap({1136, 640}), {0, 0}, {0, 768}},
+      {"centre", WindowMap({1136, 640}), {568, 320}, {512, 384}},
+      {"bottom-right corner", WindowMap({1136, 640}), {1136, 640}, {1024, 0}},
+      {"half-size points (HiDPI)", WindowMap({568, 320}), {284, 80}, {512, 576}},
+      {"viewport's top-left, bands at the sides", WindowMap({1280, 640}, {{72, 0}, {1136, 640}}), {72, 0}, {0, 768}},
+      {"viewport's centre", WindowMap({1280, 640}, {{72, 0}, {1136, 640}}), {640, 320}, {512, 384}},
+      {"left band", WindowMap({1280, 640}, {{72, 0}, {1136, 640}}), {36, 320}, {-32.4507f, 384}},
+      {"viewport below a top band", WindowMap({1136, 800}, {{0, 160}, {1136, 640}}), {1136, 800}, {1024, 0}},
+  };
+  for (const Case& c : cases) {
+    const Vec2 got = c.map.toDesign(c.point, design);
+    EXPECT_NEAR(got.x, c.expected.x, 1e-3) << c.what;
+    EXPECT_NEAR(got.y, c.expected.y, 1e-3) << c.what;
+  }
+}
+
+TEST(WindowMap, OnlyPointsInsideTheViewportAreInIt) {
+  const WindowMap banded({1280, 640}, {{72, 0}, {1136, 640}});
+  EXPECT_TRUE(banded.inViewport({72, 0}));
+  EXPECT_TRUE(banded.inViewport({1208, 640}));
+  EXPECT_FALSE(banded.inViewport({71, 320}));
+  EXPECT_FALSE(banded.inViewport({1209, 320}));
+  EXPECT_TRUE(WindowMap({1136, 640}).inViewport({1136, 640}));
+}
+
+class TouchMapTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    Layer* layer = runLayer();
+    listener_ = eng().events().addTouchListener(layer);
+    listener_->onBegan = [this](Touch& t) { record("began", t); return true; };
+    listener_->onMoved = [this](Touch& t) { record("moved", t); };
+    listener_->onEnded = [this](Touch& t) { record("ended", t); };
+    listener_->onCancelled = [this](Touch& t) { record("cancelled", t); };
+  }
+  void record(const char* what, const Touch& t) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s %d %.0f;", what, t.id, static_cast<double>(t.location.x));
+    seen += buf;
+  }
+  std::shared_ptr<TouchListener> listener_;
+  std::string seen;
+};
+
+TEST_F(TouchMapTest, KeysBecomeTouchesOfTheirOwnAndTheMouseIsTouchZero) {
+  TouchMap touches(eng().events());
+  touches.began(1000, {1, 0});
+  touches.began(TouchMap::kMouse, {2, 0});
+  touches.began(-7, {3, 0});
+  touches.moved(1000, {4, 0});
+  touches.ended(-7, {5, 0});
+  touches.cancelled(TouchMap::kMouse, {6, 0});
+  EXPECT_TRUE(touches.down(1000));
+  EXPECT_FALSE(touches.down(-7));
+  touches.ended(1000, {7, 0});
+  EXPECT_EQ(seen, "began 1 1;began 0 2;began 2 3;moved 1 4;ended 2 5;cancelled 0 6;ended 1 7;");
+}
+
+TEST_F(TouchMapTest, AKeyThatComesDownAgainEndsItsOldTouchBeforeANewOneBegins) {
+  TouchMap touches(eng().events());
+  touches.began(5, {1, 0});
+  touches.began(5, {2, 0});
+  touches.moved(5, {3, 0});
+  touches.ended(5, {4, 0});
+  touches.began(TouchMap::kMouse, {5, 0});
+  touches.began(TouchMap::kMouse, {6, 0});
+  touches.ended(TouchMap::kMouse, {7, 0});
+  EXPECT_EQ(seen, "began 1 1;cancelled 1 2;began 2 2;moved 2 3;ended 2 4;"
+                  "began 0 5;cancelled 0 6;began 0 6;ended 0 7;");
+}
+
+TEST_F(TouchMapTest, KeysThatAreNotDownAreIgnoredAndAReusedKeyGetsAFreshId) {
+  TouchMap touches(eng().events());
+  touches.moved(9, {1, 0});
+  touches.ended(9, {1, 0});
+  touches.cancelled(TouchMap::kMouse, {1, 0});
+  touches.began(9, {2, 0});
+  touches.ended(9, {3, 0});
+  touches.ended(9, {4, 0});
+  touches.began(9, {5, 0});
+  touches.ended(9, {6, 0});
+  EXPECT_EQ(seen, "began 1 2;ended 1 3;began 2 5;ended 2 6;");
+}
+
+TEST_F(TouchMapTest, TouchIdsWrapAfterAMillion) {
+  TouchMap touches(eng().events());
+  listener_->onBegan = [this](Touch& t) {
+    if (t.id == 1000000 || t.id == 1) record("began", t);
+    return true;
+  };
+  listener_->onEnded = nullptr;
+  for (int i = 0; i < 1000001; ++i) {
+    touches.began(i % 3, {0, 0});
+    touches.ended(i % 3, {0, 0});
+  }
+  EXPECT_EQ(seen, "began 1 0;began 1000000 0;began 1 0;");
+}
+
+TEST(FrameStepClamp, AFrameAdvancesByWhatPassedButNeverMoreThanOneInterval) {
+  const double interval = 1.0 / 60;
+  struct Case {
+    double measured, expected;
+  };
+  const Case cases[] = {{1.0 / 60, 1.0 / 60}, {0.010, 0.010}, {1.0 / 144, 1.0 / 144}, {0.0169, interval},
+                        {3.0, interval},      {0.0, 0.0},     {-0.01, 0.0}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(frameStep(c.measured, interval), c.expected) << c.measured;
+}
+
+class FrameStepTest : public EngineTest {};
+
+TEST_F(FrameStepTest, TheGameAdvancesByTheClampedTimeBetweenFramesAndAnIntervalAfterARestart) {
+  FrameStep step(eng());
+  const double interval = eng().frameInterval();
+  struct Frame {
+    const char* what;
+    double now;  // seconds on the backend's clock
+    bool restartFirst;
+    int ticks;
+    double step, gameTime;
+  };
+  const Frame frames[] = {
+      {"first frame", 100.0, false, 1, interval, interval},
+      {"a 10 ms frame", 100.010, false, 1, 0.010, interval + 0.010},
+      {"a stall of 2 s", 102.010, false, 1, interval, 2 * interval + 0.010},
+      {"after a restart", 500.0, true, 1, interval, 3 * interval + 0.010},
+      {"three engine frames of 5 ms", 500.005, false, 3, 0.005, 3 * interval + 0.025},
+      {"the clock went back", 400.0, false, 1, 0.0, 3 * interval + 0.025},
+  };
+  std::uint64_t engineFrames = 0;
+  for (const Frame& f : frames) {
+    if (f.restartFirst) step.restart();
+    EXPECT_NEAR(step.tick(f.now, f.ticks), f.step, 1e-9) << f.what;
+    engineFrames += static_cast<std::uint64_t>(f.ticks);
+    EXPECT_NEAR(eng().time(), f.gameTime, 1e-9) << f.what;
+    EXPECT_EQ(eng().frames(), engineFrames) << f.what;
+  }
+  EXPECT_EQ(step.frames(), std::size(frames));
+}
+
+TEST_F(FrameStepTest, TheDrawListShowsTheSceneAsItIsWhenDrawn) {
+  FrameStep step(eng());
+  Layer* layer = runLayer();
+  step.tick(0);
+  const std::size_t before = step.draw().quads.size();
+  layer->addChild(Sprite::create("Answer_1.png"));
+  EXPECT_EQ(step.draw().quads.size(), before + 1);
+}
+
+}  // namespace
+}  // namespace hz
