@@ -9,9 +9,6 @@ file(GLOB game_srcs CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/play/*.cpp ${CMAKE_SOURCE_DIR}/popups/*.cpp)
 add_library(howzat_game STATIC ${game_srcs})
 howzat_library(howzat_game)
-target_link_libraries(howzat_game PUBLIC howzat_engine howzat_bank)
-if(TARGET howzat_bridge)
-  target_link_libraries(howzat_game PUBLIC howzat_bridge)
-endif()
+target_link_libraries(howzat_game PUBLIC howzat_engine howzat_bank howzat_host_calls)
 target_compile_definitions(howzat_game PRIVATE
   HOWZAT_STORE_URL="${HOWZAT_STORE_URL}" HOWZAT_PRIVACY_URL="${HOWZAT_PRIVACY_URL}")

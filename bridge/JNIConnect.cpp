@@ -1,192 +1,27 @@
-// The seam between the game and the host app, and the native functions the host app calls back.
-// Both live in this one file on purpose: whatever part of the game uses the bridge pulls this object
-// in from the static library, and with it JNI_OnLoad and the four exported natives.
 #include "bridge/JNIConnect.h"
 
-#include <atomic>
-
-#include "bridge/natives.h"
-#include "engine/action.h"
+#include "bridge/host_call.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 
-#ifndef HOWZAT_JNI_HOST_CLASS
-#define HOWZAT_JNI_HOST_CLASS "com/qvx/howzat/HowzatActivity"
-#endif
-
 namespace hz::bridge {
-namespace {
 
-#if HOWZAT_BRIDGE_JNI
-std::atomic<JavaVM*> g_vm{nullptr};
-
-// Clears a pending exception; true if there was one.
-bool clearPending(JNIEnv* env) {
-  if (!env->ExceptionCheck()) return false;
-  env->ExceptionClear();
-  return true;
-}
-
-void callJava(JavaVM* vm, const char* classPath, const char* method, const char* signature,
-              const std::optional<std::string>& stringArg) {
-  JNIEnv* env = nullptr;
-  bool attachedHere = false;
-  const jint got = vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
-  if (got == JNI_EDETACHED) {
-    if (vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) != JNI_OK || !env) {
-      log("Java call %s.%s dropped: this thread could not be attached to the JVM", classPath, method);
-      return;
-    }
-    attachedHere = true;
-  } else if (got != JNI_OK || !env) {
-    log("Java call %s.%s dropped: no JNI environment (GetEnv returned %d)", classPath, method,
-        static_cast<int>(got));
-    return;
-  }
-  // Nothing may be called with an exception pending; one left over from earlier is not ours to keep.
-  clearPending(env);
-
-  // A missing class (NoClassDefFoundError) or method (NoSuchMethodError) is skipped quietly.
-  jclass cls = env->FindClass(classPath);
-  if (clearPending(env) || !cls) {
-    if (cls) env->DeleteLocalRef(cls);
-  } else {
-    jmethodID mid = env->GetStaticMethodID(cls, method, signature);
-    if (!clearPending(env) && mid) {
-      bool threw = false;
-      if (stringArg) {
-        jstring text = env->NewStringUTF(stringArg->c_str());
-        if (!clearPending(env) && text) {
-          env->CallStaticVoidMethod(cls, mid, text);
-          threw = clearPending(env);
-        }
-        if (text) env->DeleteLocalRef(text);
-      } else {
-        env->CallStaticVoidMethod(cls, mid);
-        threw = clearPending(env);
-      }
-      if (threw) log("Java call %s.%s%s threw; the exception was cleared", classPath, method, signature);
-    }
-    env->DeleteLocalRef(cls);
-  }
-
-  if (attachedHere) vm->DetachCurrentThread();
-}
-#endif
-
-// Posts fn to the main thread of the engine, or logs that there is none yet. The natives run on Java
-// threads; the queue is the one part of the engine that may be touched from there.
-void postToMain(const char* what, std::function<void()> fn) {
+void hostCall(const char* method, std::optional<std::string> arg) {
   if (!Engine::exists()) {
-    log("%s ignored: the engine has not been made yet", what);
+    log("Host call %s dropped: the engine has not been made yet", method);
     return;
   }
-  engine().mainQueue().post(std::move(fn));
+  engine().host().call(method, std::move(arg));
 }
-
-void scaleRunningScene(float sy) {
-  if (Scene* scene = engine().runningScene()) scene->runAction(act::scaleTo(0.5, 1.0f, sy));
-}
-
-}  // namespace
-
-const char* hostClass() { return HOWZAT_JNI_HOST_CLASS; }
-
-bool onJvm() {
-#if HOWZAT_BRIDGE_JNI
-  return g_vm.load() != nullptr;
-#else
-  return false;
-#endif
-}
-
-void callStaticVoid(const char* classPath, const char* method, const char* signature,
-                    const std::optional<std::string>& stringArg) {
-#if HOWZAT_BRIDGE_JNI
-  if (JavaVM* vm = g_vm.load()) {
-    callJava(vm, classPath, method, signature, stringArg);
-    return;
-  }
-#else
-  (void)signature;
-#endif
-  if (!Engine::exists()) {
-    log("Host call %s.%s dropped: the engine has not been made yet", classPath, method);
-    return;
-  }
-  engine().host().call(method, stringArg);
-}
-
-void scaleUpView(float ratio) {
-  postToMain("scaleUpView", [ratio] {
-    Settings& s = engine().settings();
-    s.setFloat("adScaleRation", ratio);
-    s.flush();
-    s.setBool("Save_isAdLoaded", true);
-    s.flush();
-    scaleRunningScene(ratio);
-  });
-}
-
-void scaleDownView() {
-  postToMain("scaleDownView", [] {
-    Settings& s = engine().settings();
-    s.setBool("Save_isAdLoaded", false);
-    s.flush();
-    s.setFloat("adScaleRation", 1.0f);
-    s.flush();
-    scaleRunningScene(1.0f);
-  });
-}
-
-void giveRewards() {}
-void rewardNotAvailable() {}
 
 }  // namespace hz::bridge
 
-void JNIConnect::showMoreAppBtn() {
-  hz::bridge::callStaticVoid(hz::bridge::hostClass(), "showMoreAppBtn", "()V");
-}
+void JNIConnect::showMoreAppBtn() { hz::bridge::hostCall("showMoreAppBtn"); }
 
 void JNIConnect::hideMoreAppBtn() {}
 
-void JNIConnect::showPromotionDialog() {
-  hz::bridge::callStaticVoid(hz::bridge::hostClass(), "showPromotionDialog", "()V");
-}
+void JNIConnect::showPromotionDialog() { hz::bridge::hostCall("showPromotionDialog"); }
 
-void JNIConnect::showCustomAds() {
-  hz::bridge::callStaticVoid(hz::bridge::hostClass(), "showCustomAds", "()V");
-}
+void JNIConnect::showCustomAds() { hz::bridge::hostCall("showCustomAds"); }
 
-void JNIConnect::showExitDialog() {
-  hz::bridge::callStaticVoid(hz::bridge::hostClass(), "showExitDialog", "()V");
-}
-
-#if HOWZAT_BRIDGE_JNI
-extern "C" {
-
-JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
-  hz::bridge::g_vm.store(vm);
-  return JNI_VERSION_1_6;
-}
-
-JNIEXPORT void JNICALL JNI_OnUnload(JavaVM*, void*) { hz::bridge::g_vm.store(nullptr); }
-
-JNIEXPORT void JNICALL Java_com_qvx_lib_ads_QVXActivity_scaleUpView(JNIEnv*, jobject, jfloat ratio) {
-  hz::bridge::scaleUpView(ratio);
-}
-
-JNIEXPORT void JNICALL Java_com_qvx_lib_ads_QVXActivity_scaleDownView(JNIEnv*, jobject) {
-  hz::bridge::scaleDownView();
-}
-
-JNIEXPORT void JNICALL Java_com_qvx_lib_ads_QVXActivity_GiveRewards(JNIEnv*, jobject) {
-  hz::bridge::giveRewards();
-}
-
-JNIEXPORT void JNICALL Java_com_qvx_lib_ads_QVXActivity_RewardNotAvailable(JNIEnv*, jobject) {
-  hz::bridge::rewardNotAvailable();
-}
-
-}  // extern "C"
-#endif
+void JNIConnect::showExitDialog() { hz::bridge::hostCall("showExitDialog"); }

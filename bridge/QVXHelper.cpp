@@ -1,13 +1,7 @@
 #include "bridge/QVXHelper.h"
 
-#include <string>
+#include "bridge/host_call.h"
 
-#include "bridge/JNIConnect.h"
+void QVXHelper::ADMOB::showAdmobFullScreenAd() { hz::bridge::hostCall("showInterstitialAd"); }
 
-void QVXHelper::ADMOB::showAdmobFullScreenAd() {
-  hz::bridge::callStaticVoid(hz::bridge::kAdsClass, "showInterstitialAd", "()V");
-}
-
-void QVXHelper::Bridge::Share() {
-  hz::bridge::callStaticVoid(hz::bridge::hostClass(), "shareImage", "(Ljava/lang/String;)V", std::string());
-}
+void QVXHelper::Bridge::Share() { hz::bridge::hostCall("shareImage", std::string()); }

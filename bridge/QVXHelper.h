@@ -1,7 +1,7 @@
-// Helpers around the host app's Java side: the full-screen ad and the share sheet.
+// Helpers around the host app: the full-screen ad and the share sheet, host calls as in JNIConnect.h.
 //
-//   QVXHelper::ADMOB::showAdmobFullScreenAd();   // QVXActivity.showInterstitialAd()
-//   QVXHelper::Bridge::Share();                  // <host activity>.shareImage("")
+//   QVXHelper::ADMOB::showAdmobFullScreenAd();   // host call "showInterstitialAd"
+//   QVXHelper::Bridge::Share();                  // host call "shareImage" with an empty text
 #pragma once
 
 namespace QVXHelper {

@@ -6,11 +6,8 @@
 #include "engine/particles.h"
 #include "play/Playarea.h"
 
-#ifndef HOWZAT_STORE_URL
-#define HOWZAT_STORE_URL "https://play.google.com/store/apps/developer?id=QVX+Games"
-#endif
-#ifndef HOWZAT_PRIVACY_URL
-#define HOWZAT_PRIVACY_URL "https://qvx-games.github.io/howzat/privacy-policy.html"
+#if !defined(HOWZAT_STORE_URL) || !defined(HOWZAT_PRIVACY_URL)
+#error "HOWZAT_STORE_URL and HOWZAT_PRIVACY_URL are build settings (game.cmake)"
 #endif
 
 using namespace hz::act;

@@ -1,4 +1,4 @@
-// The bridge off a JVM: outgoing calls go to the host hook under the Java method names, and the
+// The bridge off a JVM: outgoing calls go to the host front under the Java method names, and the
 // natives post their effect to the main-thread queue, which runs it at the start of the next frame.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "bridge/JNIConnect.h"
 #include "bridge/QVXHelper.h"
+#include "bridge/jvm.h"
 #include "bridge/natives.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -149,6 +150,15 @@ TEST_F(BridgeTest, OffAJvmEveryCallGoesToTheHostHookUnderItsJavaName) {
   }
   EXPECT_TRUE(writes.empty());
   EXPECT_EQ(eng().mainQueue().pending(), 0u);
+}
+
+// Off a JVM the platform's own host backend is the one chosen, so every call reaches it as it is.
+TEST(BridgeHostChoice, OffAJvmThePlatformsHostIsChosen) {
+  ASSERT_FALSE(hz::bridge::onJvm());
+  auto platform = std::make_unique<hz::NullHost>();
+  hz::HostBackend* mine = platform.get();
+  EXPECT_EQ(hz::bridge::chooseHost(std::move(platform)).get(), mine);
+  EXPECT_NE(dynamic_cast<hz::NullHost*>(hz::bridge::chooseHost(nullptr).get()), nullptr);
 }
 
 TEST_F(BridgeTest, HostClassIsTheConfiguredOne) {

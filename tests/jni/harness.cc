@@ -18,6 +18,7 @@
 
 #include "bridge/JNIConnect.h"
 #include "bridge/QVXHelper.h"
+#include "bridge/jvm.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings.h"
@@ -38,7 +39,32 @@ class RecordingStorage final : public hz::SettingsStorage {
   std::vector<std::string>* writes_;
 };
 
+// The platform's own host backend, which the bridge chooses off a JVM: every call that reaches it
+// is kept (calls arrive on any thread).
+class PlatformHost final : public hz::HostBackend {
+ public:
+  void openUrl(const std::string& url) override { keep("openUrl(" + url + ")"); }
+  void call(std::string_view method, const std::optional<std::string>& arg) override {
+    keep(arg ? std::string(method) + "(" + *arg + ")" : std::string(method));
+  }
+  std::vector<std::string> take() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    out.swap(calls_);
+    return out;
+  }
+
+ private:
+  void keep(std::string c) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(c));
+  }
+  std::mutex mutex_;
+  std::vector<std::string> calls_;
+};
+
 std::unique_ptr<hz::Engine> g_engine;
+PlatformHost* g_platformHost = nullptr;  // owned by the engine's host front
 std::vector<std::string> g_writes;  // main thread only
 std::mutex g_logMutex;
 std::vector<std::string> g_log;
@@ -143,16 +169,22 @@ JNIEXPORT void JNICALL Java_com_qvx_test_Harness_startEngine(JNIEnv*, jclass) {
   config.frameSize = {1024, 768};
   config.settings = std::make_unique<RecordingStorage>(&g_writes);
   config.random = [] { return 4u; };
+  auto platformHost = std::make_unique<PlatformHost>();
+  g_platformHost = platformHost.get();
+  // As a program that Java loads starts: the JVM backend in front of the platform's.
+  config.host = hz::bridge::chooseHost(std::move(platformHost));
   g_engine = std::make_unique<hz::Engine>(std::move(config));
   g_engine->createView("jni-test").setDesignSize({1024, 768}, hz::ResolutionPolicy::ExactFit);
-  g_engine->host().setRecording(true);
   hz::Scene* scene = hz::Scene::create();
   scene->addChild(hz::Layer::create());
   g_engine->runWithScene(scene);
   g_engine->tick(1.0 / 60);
 }
 
-JNIEXPORT void JNICALL Java_com_qvx_test_Harness_stopEngine(JNIEnv*, jclass) { g_engine.reset(); }
+JNIEXPORT void JNICALL Java_com_qvx_test_Harness_stopEngine(JNIEnv*, jclass) {
+  g_engine.reset();
+  g_platformHost = nullptr;
+}
 
 JNIEXPORT void JNICALL Java_com_qvx_test_Harness_tick(JNIEnv*, jclass, jint frames) {
   for (jint i = 0; g_engine && i < frames; ++i) g_engine->tick(1.0 / 60);
@@ -181,11 +213,7 @@ JNIEXPORT jfloat JNICALL Java_com_qvx_test_Harness_sceneScaleY(JNIEnv*, jclass) 
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_qvx_test_Harness_takeHostCalls(JNIEnv* env, jclass) {
-  std::vector<std::string> calls;
-  if (g_engine) {
-    for (const auto& c : g_engine->host().takeCalls()) calls.push_back(c.arg ? c.call + "(" + *c.arg + ")" : c.call);
-  }
-  return toArray(env, calls);
+  return toArray(env, g_platformHost ? g_platformHost->take() : std::vector<std::string>{});
 }
 
 // Runs one outgoing call on the calling (Java) thread.

@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "bridge/JNIConnect.h"
+#include "bridge/jvm.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings.h"
