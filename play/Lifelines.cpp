@@ -90,9 +90,6 @@ std::mt19937& fiftyFiftyGenerator() {
 }
 
 bool Playarea::LifelineTap() {
-  // A confirmation still on its way out (its No leaves it for 0.3 s) keeps its tag: no second one
-  // opens beside it, as for the answer boxes.
-  if (childByTag(kConfirmationTag)) return false;
   for (std::size_t i = 0; i < lifelineIcons.size(); ++i) {
     hz::Sprite* icon = lifelineIcons[i];
     if (!icon || !hit(icon) || icon->opacity() != kIconAvailable || lifelineOpen) continue;

@@ -167,10 +167,24 @@ void Playarea::HideRupeesList() {
   ladderPanel->runAction(moveTo(1.0, {650 + I5Width, -50}));
 }
 
+bool Playarea::PopupOnScreen() const {
+  for (const hz::Node* child : children()) {
+    if (const auto* layer = dynamic_cast<const GameLayerBase*>(child); layer && layer->isPopup()) return true;
+  }
+  return false;
+}
+
+bool Playarea::TakesTaps() const { return listening() && !PopupOnScreen(); }
+
 bool Playarea::onTouchBegan(hz::Touch&) {
   hz::Engine& e = hz::engine();
+  // A popup that has switched its listeners off to leave lets taps through to here; they open nothing.
+  if (!TakesTaps()) return false;
 
   if (hit(homeButton)) {
+    // Leaving ends the question: the steps of its reveal still to come (music, countdown, input back
+    // on) are dropped.
+    ++revealGeneration;
     TapSound();
     TapEffect(homeButton);
     DisabledTouch();
@@ -212,6 +226,9 @@ void Playarea::onBackKey() {
   hz::Node* popup = childByTag(kConfirmationTag);
   if (!popup) popup = childByTag(kPauseTag);
   if (popup) {
+    // A popup that has answered a button is on its way out and finishes its own response: the lock is
+    // judged, the lifeline used, the game already resumed. Only one still asking is closed here.
+    if (const auto* layer = dynamic_cast<const GameLayerBase*>(popup); layer && !layer->listening()) return;
     removeChild(popup, true);
     IsGamePause = false;
     e.audio().resumeAllEffects();

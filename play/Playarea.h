@@ -57,6 +57,13 @@ class Playarea : public GameLayer<Playarea> {
   void ShowPhoneAFriendLifeLine();
   void HidePhoneAFriendLifeLine();
 
+  // The one rule for the touch-began: a tap may open something (a lock, a lifeline confirmation, the
+  // pause popup, the way home, the prize ladder) only while the play screen listens and no popup is on
+  // it, one that is still leaving included.
+  bool TakesTaps() const;
+  // Whether any popup is a child of the play screen, one that is leaving included.
+  bool PopupOnScreen() const;
+
   // Members, in the order the screen declares them. Every node member carries its member's name as its
   // node name ("answerBoxes[2]", …), so tools can find it.
   hz::Layer* bottomPanel = nullptr;
@@ -105,8 +112,8 @@ class Playarea : public GameLayer<Playarea> {
   void RightAnswerCallBack();
 
   // What the draw remembers of this game: the question texts asked so far (blanks trimmed), and the
-  // level of the row on screen (-1 before the first draw). revealGeneration counts the reveals, so that
-  // a timed step of a reveal that was replaced does nothing.
+  // level of the row on screen (-1 before the first draw). revealGeneration counts the reveals and the
+  // verdicts, so that a timed step of a reveal that was replaced or judged does nothing.
   std::vector<std::string> askedTexts;
   int shownLevel = -1;
   std::uint32_t revealGeneration = 0;

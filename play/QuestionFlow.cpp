@@ -136,7 +136,8 @@ void Playarea::GenerateNewQuestion() {
     label->setOpacity(255);
   }
 
-  // A reveal replaces any reveal still running: its box, panel and music steps are dropped.
+  // A reveal replaces any reveal still running: its boxes start again, its music and panel steps are
+  // dropped.
   const std::uint32_t reveal = ++revealGeneration;
 
   for (std::size_t k = 0; k < answerBoxes.size(); ++k) {
@@ -158,7 +159,8 @@ void Playarea::GenerateNewQuestion() {
 
   bottomPanel->stopAllActions();
   bottomPanel->setPosition(bottomPanel->position().x, -300);
-  bottomPanel->runAction(sequence(delay(7.0), moveTo(1.0, {0, 0}), call([this] {
+  bottomPanel->runAction(sequence(delay(7.0), moveTo(1.0, {0, 0}), call([this, reveal] {
+                                    if (reveal != revealGeneration) return;
                                     ResetTimer();
                                     ShowTimer();
                                     EnabledKeyBack();
@@ -185,12 +187,10 @@ void Playarea::GenerateNewQuestion() {
   }
 }
 
-// An answer box takes a tap when no confirmation is open, the touch lies in the box, and both the box
-// and its option text are shown (a box still hidden by the reveal takes none, nor one whose option
-// the 50:50 removed).
+// An answer box takes a tap when the touch lies in the box and both the box and its option text are
+// shown (a box still hidden by the reveal takes none, nor one whose option the 50:50 removed).
 bool Playarea::AnswerTap() {
   for (std::size_t k = 0; k < answerBoxes.size(); ++k) {
-    if (childByTag(kConfirmationTag)) continue;
     hz::Sprite* box = answerBoxes[k];
     if (!hit(box)) continue;
     if (!box->visible() || !answerLabels[k]->visible()) continue;
@@ -211,6 +211,9 @@ bool Playarea::AnswerTap() {
 }
 
 void Playarea::VerifyAnswer() {
+  // The verdict ends the question: the steps of its reveal still to come (music, countdown, input) are
+  // dropped.
+  ++revealGeneration;
   HideTimer();
   IsGamePause = false;
   hz::engine().audio().stopEffect(musicSoundId);

@@ -40,10 +40,28 @@ struct LayerStyle {
 inline constexpr LayerStyle kScreenStyle{};
 inline constexpr LayerStyle kPopupStyle{true, true, true, true, true, "ButtonSound.mp3"};
 
-template <class T>
-class GameLayer : public hz::Layer {
+// What every screen and popup layer answers whatever its class, for code that holds one as a node.
+class GameLayerBase : public hz::Layer {
  public:
-  explicit GameLayer(LayerStyle style) : style_(style) {}
+  explicit GameLayerBase(LayerStyle style) : style_(style) {}
+
+  // Popups, and only popups, swallow touches.
+  bool isPopup() const { return style_.swallowTouches; }
+  // Whether the touch listener is on. A popup switches it off with its first button response, as it
+  // starts to leave, and never on again.
+  bool listening() const { return touchListener && touchListener->enabled(); }
+
+ protected:
+  std::shared_ptr<hz::TouchListener> touchListener;
+  std::shared_ptr<hz::KeyListener> keyListener;
+  hz::Vec2 touchPoint{0, 0};
+  LayerStyle style_;
+};
+
+template <class T>
+class GameLayer : public GameLayerBase {
+ public:
+  explicit GameLayer(LayerStyle style) : GameLayerBase(style) {}
 
   // Makes the layer and runs its creation hook; nullptr when the hook fails. A layer nobody adds is
   // released at the end of the frame.
@@ -135,12 +153,6 @@ class GameLayer : public hz::Layer {
     return s;
   }
 
-  std::shared_ptr<hz::TouchListener> touchListener;
-  std::shared_ptr<hz::KeyListener> keyListener;
-  hz::Vec2 touchPoint{0, 0};
-
  private:
   void storeTouch(const hz::Touch& t) { touchPoint = convertToNodeSpace(t.location); }
-
-  LayerStyle style_;
 };

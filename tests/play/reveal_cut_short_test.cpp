@@ -1,0 +1,88 @@
+// A question that ends while it is still being revealed: the answer boxes are all shown from 6 s, the
+// music starts at 7 s and the countdown and input at 8 s. A verdict, or the home button, ends the
+// question, so the steps of the reveal still to come do nothing: no music under the verdict, no
+// countdown that runs on to a time-over popup beside the verdict's own, no input switched on again.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "play_session.h"
+
+namespace {
+
+using playtest::PlaySession;
+using testgame::GameDriver;
+using testjson::Json;
+
+struct Case {
+  const char* name;
+  double lockAt;  // seconds after the play screen was made
+  bool right;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class VerdictInReveal : public ::testing::TestWithParam<Case> {};
+
+TEST_P(VerdictInReveal, EndsTheRevealStillToCome) {
+  const Case& c = GetParam();
+  PlaySession s;
+  s.at(c.lockAt);
+  const int right = s.right();
+  const int chosen = c.right ? right : (right + 1) % 4;
+  s.g.tapNode("answerBoxes[" + std::to_string(chosen) + "]");
+  s.g.tapNode("yesButton");
+  s.run(0.25);
+  const Json verdict = s.g.audio();
+  ASSERT_EQ(GameDriver::events(verdict, "playEffect", c.right ? "LockMusic.mp3" : "WrongAnswerMusic.mp3").size(), 1u);
+  const int countdown = s.countdown();
+
+  s.at(9.0);  // past the reveal's music, countdown and input steps
+  const Json after = s.g.audio();
+  EXPECT_TRUE(GameDriver::events(after, "playEffect", "AfterQuestionMusic.mp3").empty())
+      << "no question music starts after the verdict";
+  EXPECT_FALSE(s.g.node("timerBack")["visible"].boolean()) << "the countdown is not shown again";
+  s.run(10);
+  EXPECT_EQ(s.countdown(), countdown) << "nor does it count";
+  if (!c.right) {
+    s.run(100);
+    EXPECT_EQ(s.popups("WrongAnswerPopup").size(), 1u);
+    EXPECT_TRUE(s.popups("TimeOver").empty()) << "no time-over popup beside the verdict's";
+  } else {
+    EXPECT_EQ(s.popups("RightAnswerPopup").size(), 1u);
+    EXPECT_TRUE(s.popups("TimeOver").empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flow, VerdictInReveal,
+                         ::testing::Values(Case{"WrongBeforeTheMusic", 6.5, false},
+                                           Case{"WrongAfterTheMusic", 7.5, false},
+                                           Case{"RightBeforeTheMusic", 6.5, true},
+                                           Case{"RightAfterTheMusic", 7.5, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The home button switches the play screen's input off and leaves half a second later; the reveal
+// must not switch the input on again in that half second, nor start the music.
+class HomeInReveal : public ::testing::TestWithParam<double> {};
+
+TEST_P(HomeInReveal, LeavesWithTheInputOffAndNoMusic) {
+  PlaySession s;
+  s.at(GetParam());
+  s.g.audio();
+  s.g.tapNode("homeButton");
+  s.at(GetParam() + 0.3);  // past the reveal's step at 7 s or 8 s
+  s.g.tapNode("answerBoxes[0]");
+  EXPECT_TRUE(s.popups("ConfirmationPopup").empty()) << "the answer tap opens nothing";
+  EXPECT_FALSE(s.paused());
+  EXPECT_TRUE(GameDriver::events(s.g.audio(), "playEffect", "AfterQuestionMusic.mp3").empty());
+  s.run(0.25);
+  EXPECT_EQ(s.g.scene(), "MainScreen") << "on its way to the menu";
+  EXPECT_FALSE(s.g.tree()["transition"].isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Flow, HomeInReveal, ::testing::Values(6.9, 7.9), [](const auto& info) {
+  return info.param < 7 ? std::string("BeforeTheMusic") : std::string("BeforeTheInput");
+});
+
+}  // namespace
