@@ -1,17 +1,29 @@
 // A seeded random player for the headless game: taps (mostly on visible controls), drags, the back key,
-// trips to the background, and random spans of time, with the game's invariants checked after every
-// event. A failure names its seed and event number; the same seed replays it.
+// trips to the background, and random spans of time, with the game's rules checked after every event
+// (outside scene transitions, in the foreground):
+//   - at most one popup of the pausing kind (lock, lifeline confirmation, pause), at most one popup;
+//   - IsGamePause exactly while a pausing popup is shown (not yet leaving); the whole-game pause
+//     exactly while one is shown or the app is in the background;
+//   - CurrentQuestion within 1 to 15; each confirmed lock gives exactly one verdict;
+//   - at most one question-music loop and one ring-tone loop, the ring tone only while the phone
+//     display is open; on the main menu no game sound loops;
+//   - the back key and time lead back to the main menu (every 1,500 events).
+// A failure names its seed and event number; the same seed replays it.
 //
 //   Monkey m(seed);
 //   MonkeyResult r = m.run(50000);
 //   if (!r.ok) puts(r.failure.c_str());
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/AppDelegate.h"
@@ -19,6 +31,8 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "platform/headless/headless.h"
+#include "play/Playarea.h"
+#include "ui/GameLayer.h"
 
 struct MonkeyResult {
   bool ok = true;
@@ -71,7 +85,7 @@ class Monkey {
 
   std::string cmd(const std::string& line) {
     history_.push_back(line);
-    if (history_.size() > 12) history_.erase(history_.begin());
+    if (history_.size() > 24) history_.erase(history_.begin());
     const std::string reply = platform_->command(line);
     if (reply.find("\"ok\":true") == std::string::npos) badReply_ = line + " -> " + reply;
     return reply;
@@ -112,7 +126,9 @@ class Monkey {
     if (roll < 65) {
       tap(coord(1024), coord(768));
     } else if (roll < 70) {
-      cmd("down " + num(coord(1024)) + " " + num(coord(768)));
+      const float x = coord(1024), y = coord(768);
+      noteLock(x, y);
+      cmd("down " + num(x) + " " + num(y));
       cmd("move " + num(coord(1024)) + " " + num(coord(768)));
       cmd("up " + num(coord(1024)) + " " + num(coord(768)));
     } else if (roll < 75) {
@@ -136,19 +152,69 @@ class Monkey {
     return o.str();
   }
 
-  void tap(float x, float y) { cmd("tap " + num(x) + " " + num(y)); }
+  void tap(float x, float y) {
+    noteLock(x, y);
+    cmd("tap " + num(x) + " " + num(y));
+  }
+
+  // A touch that begins on Yes of a lock popup that still listens confirms the lock: its verdict is due.
+  void noteLock(float x, float y) {
+    if (engine().transition() || !engine().events().enabled()) return;
+    const hz::Node* popup = findClass(engine().runningScene(), "ConfirmationPopup");
+    const auto* layer = dynamic_cast<const GameLayerBase*>(popup);
+    if (!layer || !layer->listening()) return;
+    for (const hz::Node* c : popup->children()) {
+      if (c->name() == "yesButton" && c->visible() && c->worldBox().contains({x, y})) ++locksDue_;
+    }
+  }
 
   static int countTag(const hz::Node& n, int tag) {
     int c = n.tag() == tag ? 1 : 0;
     for (const hz::Node* k : n.children()) c += countTag(*k, tag);
     return c;
   }
-  static bool hasClass(const hz::Node& n, std::string_view cls) {
-    if (n.className() == cls) return true;
-    for (const hz::Node* k : n.children()) {
-      if (hasClass(*k, cls)) return true;
+  static const hz::Node* findClass(const hz::Node* n, std::string_view cls) {
+    if (!n) return nullptr;
+    if (n->className() == cls) return n;
+    for (const hz::Node* k : n->children()) {
+      if (const hz::Node* f = findClass(k, cls)) return f;
     }
-    return false;
+    return nullptr;
+  }
+
+  // The popups in the scene, by kind; a pausing popup is shown from its opening until its button
+  // response switches its listeners off.
+  struct Popups {
+    int all = 0, pausing = 0, pausingShown = 0;
+    std::string names;
+  };
+  static void countPopups(const hz::Node& n, Popups& p) {
+    static constexpr std::string_view kPausing[] = {"ConfirmationPopup", "LifeLineConfirmationPopup", "PausePopup"};
+    static constexpr std::string_view kOther[] = {"TimeOver", "RightAnswerPopup", "WrongAnswerPopup", "VantoraPopup"};
+    const std::string_view cls = n.className();
+    const bool pausing = std::find(std::begin(kPausing), std::end(kPausing), cls) != std::end(kPausing);
+    if (pausing || std::find(std::begin(kOther), std::end(kOther), cls) != std::end(kOther)) {
+      ++p.all;
+      p.names += " " + std::string(cls);
+      if (pausing) {
+        ++p.pausing;
+        const auto* layer = dynamic_cast<const GameLayerBase*>(&n);
+        if (layer && layer->listening()) ++p.pausingShown;
+      }
+    }
+    for (const hz::Node* k : n.children()) countPopups(*k, p);
+  }
+
+  // Looping effects that are still alive (playing or paused), by id, from the recorded audio calls.
+  void trackLoops(const hz::AudioEvent& e) {
+    if (e.op == "playEffect" && e.loop) loops_[e.id] = e.file;
+    if (e.op == "stopEffect") loops_.erase(e.id);
+    if (e.op == "stopAllEffects") loops_.clear();
+  }
+  int loopsOf(std::string_view file) const {
+    int n = 0;
+    for (const auto& [id, f] : loops_) n += f == file ? 1 : 0;
+    return n;
   }
 
   void fail(MonkeyResult& r, const std::string& what) {
@@ -175,22 +241,46 @@ class Monkey {
     if (CurrentQuestion < 1 || CurrentQuestion > 15) return fail(r, "CurrentQuestion " + std::to_string(CurrentQuestion));
     const hz::Scene* scene = engine().runningScene();
     if (!scene) return fail(r, "no running scene");
-    const bool play = scene->children().size() == 1 && scene->children()[0]->className() == "Playarea";
-    if (play && !inPlay_) ++games_;
-    inPlay_ = play;
-    if (countTag(*scene, 333) > 1) return fail(r, "two popups tagged 333");
-    const bool pausingPopup = hasClass(*scene, "ConfirmationPopup") || hasClass(*scene, "LifeLineConfirmationPopup") ||
-                              hasClass(*scene, "PausePopup");
-    if (IsGamePause && !pausingPopup && !engine().transition()) return fail(r, "IsGamePause without a pausing popup");
-    if (engine().paused() && !pausingPopup && !background_) return fail(r, "game paused with no pausing popup");
-    // One verdict per question: the verdict sounds between two question draws.
+    // Each verdict sounds once, for a lock confirmed before it, and once per question; what the
+    // event sounded comes before what it left on screen.
     for (const hz::AudioEvent& e : engine().audio().takeEvents()) {
+      trackLoops(e);
       if (e.op != "playEffect") continue;
       if (e.file == "LockMusic.mp3" || e.file == "WrongAnswerMusic.mp3") {
         ++verdicts_;
+        if (locksDue_ == 0) return fail(r, "a verdict without a confirmed lock");
+        --locksDue_;
         if (++verdictsThisQuestion_ > 1) return fail(r, "two verdicts for one question");
       }
     }
+    const auto* play = scene->children().size() == 1 ? dynamic_cast<const Playarea*>(scene->children()[0]) : nullptr;
+    const bool menu = scene->children().size() == 1 && scene->children()[0]->className() == "MainScreen";
+    if (play && !inPlay_) ++games_;
+    if (!play && inPlay_ && locksDue_ > 0) return fail(r, "a confirmed lock gave no verdict before the game ended");
+    if (!play) locksDue_ = 0;
+    inPlay_ = play != nullptr;
+    if (countTag(*scene, 333) > 1) return fail(r, "two popups tagged 333");
+    if (engine().transition() || background_) return;
+
+    Popups p;
+    countPopups(*scene, p);
+    if (p.pausing > 1) return fail(r, "two pausing popups:" + p.names);
+    if (p.all > 1) return fail(r, "two popups:" + p.names);
+    const bool shown = p.pausingShown > 0;
+    if (IsGamePause != shown) {
+      return fail(r, std::string("IsGamePause is ") + (IsGamePause ? "on" : "off") + " with popups:" + p.names);
+    }
+    if (engine().paused() != shown) {
+      return fail(r, std::string("the game is ") + (engine().paused() ? "paused" : "running") + " with popups:" + p.names);
+    }
+
+    const int music = loopsOf("AfterQuestionMusic.mp3"), ring = loopsOf("PhoneAFriendRingTone.mp3");
+    if (music > 1) return fail(r, std::to_string(music) + " question-music loops");
+    if (ring > 1) return fail(r, std::to_string(ring) + " ring-tone loops");
+    if (ring > 0 && !(play && play->lifelineOpen && play->chosenLifeline == 2)) {
+      return fail(r, "the ring tone plays with the phone display closed");
+    }
+    if (menu && !loops_.empty()) return fail(r, "a game sound loops on the main menu: " + loops_.begin()->second);
   }
 
   // From any state, the back key and some time lead to the main menu.
@@ -218,6 +308,8 @@ class Monkey {
   std::uint64_t games_ = 0;
   std::uint64_t verdicts_ = 0;
   int verdictsThisQuestion_ = 0;
+  int locksDue_ = 0;  // confirmed locks whose verdict has not sounded yet
+  std::map<unsigned, std::string> loops_;
   hz::LogSink previousSink_;
   bool background_ = false;
   bool inPlay_ = false;
