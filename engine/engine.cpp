@@ -253,21 +253,23 @@ const std::optional<ParticleConfig>& Engine::particleConfig(std::string_view fil
 
 std::uint32_t Engine::random() {
   if (random_) return random_();
-  // No seam installed: a fixed sequence, so behaviour stays reproducible.
-  rngState_ = rngState_ * 6364136223846793005ULL + 1442695040888963407ULL;
-  return static_cast<std::uint32_t>(rngState_ >> 33);
+  // No seam installed: a fixed sequence of its own, so behaviour stays reproducible.
+  fallbackState_ = fallbackState_ * 6364136223846793005ULL + 1442695040888963407ULL;
+  return static_cast<std::uint32_t>(fallbackState_ >> 33);
 }
 
 float Engine::randomMinus1To1() {
-  if (!rngSeeded_) {
-    rngSeeded_ = true;
-    rngState_ = (static_cast<std::uint64_t>(random()) << 32) | random();
+  if (!particleSeeded_) {
+    particleSeeded_ = true;
+    // Seeded once from the platform's random source; without one, from a constant, so that the
+    // fallback sequence of the game's numbers is not drawn from.
+    particleState_ = random_ ? (static_cast<std::uint64_t>(random_()) << 32) | random_() : 0x9E3779B97F4A7C15ULL;
   }
   // xorshift64*
-  rngState_ ^= rngState_ >> 12;
-  rngState_ ^= rngState_ << 25;
-  rngState_ ^= rngState_ >> 27;
-  const std::uint64_t r = rngState_ * 2685821657736338717ULL;
+  particleState_ ^= particleState_ >> 12;
+  particleState_ ^= particleState_ << 25;
+  particleState_ ^= particleState_ >> 27;
+  const std::uint64_t r = particleState_ * 2685821657736338717ULL;
   return static_cast<float>(static_cast<double>(r >> 11) / 9007199254740992.0 * 2.0 - 1.0);
 }
 

@@ -153,8 +153,10 @@ class Engine {
   Automation& automation() { return *automation_; }
   // Particle descriptions by file, read once (a bad file is logged once and stays empty).
   const std::optional<ParticleConfig>& particleConfig(std::string_view file);
+  // The game's numbers: the random seam, or without one a fixed sequence of the engine's own.
   std::uint32_t random();
-  // Uniform in [-1, 1], from the engine's own generator (seeded once through the random seam).
+  // Uniform in [-1, 1], for particles: a generator of its own, seeded once through the random seam (a
+  // constant without one). Neither stream moves the other.
   float randomMinus1To1();
 
   // Node bookkeeping (used by Node).
@@ -228,8 +230,11 @@ class Engine {
 
   std::map<std::string, std::optional<ParticleConfig>, std::less<>> particleConfigs_;
   std::function<std::uint32_t()> random_;
-  std::uint64_t rngState_ = 0;
-  bool rngSeeded_ = false;
+  // Two streams that never move each other: the game's numbers when no seam is installed, and the
+  // particles'.
+  std::uint64_t fallbackState_ = 0;
+  std::uint64_t particleState_ = 0;
+  bool particleSeeded_ = false;
 
   EventDispatcher events_;
   MainQueue mainQueue_;
