@@ -34,7 +34,7 @@ struct LayerStyle {
   bool switchDispatchOn = true;     // every class but the splash screen
   bool logTouchEnd = true;          // "Vec2(%.0f,%.0f)" on every touch end
   bool holdTouchListener = true;    // the splash screen keeps its listener in no member
-  const char* buttonSound = "TapSound.mp3";
+  const char* buttonSound = "TapSound.mp3";  // null: none
 };
 
 inline constexpr LayerStyle kScreenStyle{};
@@ -86,7 +86,10 @@ class GameLayer : public GameLayerBase {
     const float sx = node->scaleX(), sy = node->scaleY();
     node->runAction(hz::act::sequence(hz::act::scaleTo(0.2, sx - 0.1f, sy - 0.1f), hz::act::scaleTo(0.1, sx, sy)));
   }
-  void TapSound() { hz::engine().audio().playEffect(style_.buttonSound, false, 1.0f, 0.0f, 1.0f); }
+  // Nothing for a class without a button sound (the splash screen).
+  void TapSound() {
+    if (style_.buttonSound) hz::engine().audio().playEffect(style_.buttonSound, false, 1.0f, 0.0f, 1.0f);
+  }
   void EnabledTouch() { if (touchListener) touchListener->setEnabled(true); }
   void DisabledTouch() { if (touchListener) touchListener->setEnabled(false); }
   void EnabledKeyBack() { if (keyListener) keyListener->setEnabled(true); }
