@@ -10,13 +10,12 @@
 #include <string_view>
 
 #include "engine/label.h"
-#include "ui/GameLayer.h"
+#include "popups/Popup.h"
 
-class ConfirmationPopup : public GameLayer<ConfirmationPopup> {
+class ConfirmationPopup : public YesNoPopup<ConfirmationPopup> {
  public:
   static constexpr std::string_view kClassName = "ConfirmationPopup";
 
-  ConfirmationPopup() : GameLayer(kPopupStyle) {}
   ~ConfirmationPopup() override = default;
 
   // The creation hook.
@@ -25,16 +24,8 @@ class ConfirmationPopup : public GameLayer<ConfirmationPopup> {
   // Shows the letter of option 0 to 3 (A to D); any other value leaves the text as it is.
   void setOption(int option);
 
-  hz::Sprite* bgDim = nullptr;
-  hz::Sprite* panel = nullptr;
-  hz::Sprite* yesButton = nullptr;
-  hz::Sprite* noButton = nullptr;
   hz::Label* questionLabel = nullptr;
 
  protected:
   bool onTouchBegan(hz::Touch& touch) override;
-
- private:
-  // The common start of both buttons' responses.
-  void Respond(hz::Sprite* button);
 };

@@ -8,22 +8,17 @@
 
 #include <string_view>
 
-#include "ui/GameLayer.h"
+#include "popups/Popup.h"
 
-class LifeLineConfirmationPopup : public GameLayer<LifeLineConfirmationPopup> {
+class LifeLineConfirmationPopup : public YesNoPopup<LifeLineConfirmationPopup> {
  public:
   static constexpr std::string_view kClassName = "LifeLineConfirmationPopup";
 
-  LifeLineConfirmationPopup() : GameLayer(kPopupStyle) {}
   ~LifeLineConfirmationPopup() override = default;
 
   // The creation hook.
   bool init();
 
-  hz::Sprite* bgDim = nullptr;
-  hz::Sprite* panel = nullptr;
-  hz::Sprite* yesButton = nullptr;
-  hz::Sprite* noButton = nullptr;
 
  protected:
   bool onTouchBegan(hz::Touch& touch) override;

@@ -6,8 +6,7 @@
 using namespace hz::act;
 
 bool PausePopup::init() {
-  bgDim = addSprite(this, "Shape_BG_Black.png", "bgDim", {512, 384});
-  panel = addSprite(this, "CommonPopup.png", "panel", {512, 384});
+  addFrame();
 
   hz::Sprite* title = hz::Sprite::create("GamePaused.png");
   title->setPosition(512, 471);

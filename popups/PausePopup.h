@@ -8,20 +8,17 @@
 
 #include <string_view>
 
-#include "ui/GameLayer.h"
+#include "popups/Popup.h"
 
-class PausePopup : public GameLayer<PausePopup> {
+class PausePopup : public Popup<PausePopup> {
  public:
   static constexpr std::string_view kClassName = "PausePopup";
 
-  PausePopup() : GameLayer(kPopupStyle) {}
   ~PausePopup() override = default;
 
   // The creation hook.
   bool init();
 
-  hz::Sprite* bgDim = nullptr;
-  hz::Sprite* panel = nullptr;
   hz::Sprite* continueButton = nullptr;
 
  protected:

@@ -7,9 +7,7 @@
 using namespace hz::act;
 
 bool RightAnswerPopup::init() {
-  bgDim = addSprite(this, "Shape_BG_Black.png", "bgDim", {512, 384});
-  bgDim->setOpacity(150);
-  panel = addSprite(this, "CommonPopup.png", "panel", {512, 384});
+  addFrame(150);
 
   hz::Sprite* heading = hz::Sprite::create("CorrectAnswerText.png");
   heading->setPosition(512, 388);

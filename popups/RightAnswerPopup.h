@@ -10,13 +10,12 @@
 #include <string_view>
 
 #include "engine/label.h"
-#include "ui/GameLayer.h"
+#include "popups/Popup.h"
 
-class RightAnswerPopup : public GameLayer<RightAnswerPopup> {
+class RightAnswerPopup : public Popup<RightAnswerPopup> {
  public:
   static constexpr std::string_view kClassName = "RightAnswerPopup";
 
-  RightAnswerPopup() : GameLayer(kPopupStyle) {}
   ~RightAnswerPopup() override = default;
 
   // The creation hook.
@@ -26,8 +25,6 @@ class RightAnswerPopup : public GameLayer<RightAnswerPopup> {
   // question 9, large ones from 10). The amount passed does not change the text.
   void setScore(std::int32_t score);
 
-  hz::Sprite* bgDim = nullptr;
-  hz::Sprite* panel = nullptr;
   hz::Sprite* prizeBox = nullptr;
   hz::Label* prizeLabel = nullptr;
   hz::Sprite* nextButton = nullptr;

@@ -1,13 +1,9 @@
 #include "popups/TimeOver.h"
 
-#include "bridge/QVXHelper.h"
 #include "menus/MainScreen.h"
 
-using namespace hz::act;
-
 bool TimeOver::init() {
-  bgDim = addSprite(this, "Shape_BG_Black.png", "bgDim", {512, 384});
-  panel = addSprite(this, "CommonPopup.png", "panel", {512, 384});
+  addFrame();
 
   // The title hangs below the panel, placed in the panel's own space.
   titleLabel = hz::Label::createWithTTF("Time Over", "Cricket.ttf", 80, {}, hz::HAlign::Left, hz::VAlign::Top);
@@ -24,11 +20,6 @@ bool TimeOver::init() {
 bool TimeOver::onTouchBegan(hz::Touch&) {
   if (!hit(homeButton)) return true;
 
-  QVXHelper::ADMOB::showAdmobFullScreenAd();
-  TapEffect(homeButton);
-  TapSound();
-  DisabledKeyBack();
-  DisabledTouch();
-  runAction(sequence(delay(0.5), call([] { hz::engine().replaceScene(MainScreen::createScene(), 1.0); })));
+  leaveWithAd(homeButton, 0.5, MainScreen::createScene);
   return true;
 }

@@ -7,20 +7,17 @@
 #include <string_view>
 
 #include "engine/label.h"
-#include "ui/GameLayer.h"
+#include "popups/Popup.h"
 
-class TimeOver : public GameLayer<TimeOver> {
+class TimeOver : public Popup<TimeOver> {
  public:
   static constexpr std::string_view kClassName = "TimeOver";
 
-  TimeOver() : GameLayer(kPopupStyle) {}
   ~TimeOver() override = default;
 
   // The creation hook.
   bool init();
 
-  hz::Sprite* bgDim = nullptr;
-  hz::Sprite* panel = nullptr;
   hz::Sprite* homeButton = nullptr;
   hz::Label* titleLabel = nullptr;
 

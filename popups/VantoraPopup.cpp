@@ -1,15 +1,11 @@
 #include "popups/VantoraPopup.h"
 
-#include "bridge/QVXHelper.h"
 #include "core/GameState.h"
 #include "menus/MainScreen.h"
 #include "play/Playarea.h"
 
-using namespace hz::act;
-
 bool VantoraPopup::init() {
-  bgDim = addSprite(this, "Shape_BG_Black.png", "bgDim", {512, 384});
-  panel = addSprite(this, "CommonPopup.png", "panel", {512, 384});
+  addFrame();
 
   messageLabel = hz::Label::createWithTTF("Congratulation!\n You won 7 crore Rupees!", "Cricket.ttf", 40, {},
                                           hz::HAlign::Center, hz::VAlign::Top);
@@ -27,24 +23,15 @@ bool VantoraPopup::init() {
 
 bool VantoraPopup::onTouchBegan(hz::Touch&) {
   if (hit(homeButton)) {
-    QVXHelper::ADMOB::showAdmobFullScreenAd();
-    TapEffect(homeButton);
-    TapSound();
-    DisabledKeyBack();
-    DisabledTouch();
     // The menu resets the game when it is made.
-    runAction(sequence(delay(0.5), call([] { hz::engine().replaceScene(MainScreen::createScene(), 1.0); })));
+    leaveWithAd(homeButton, 0.5, MainScreen::createScene);
   }
   // Tested on every touch, whatever the home test gave.
   if (hit(retryButton)) {
-    QVXHelper::ADMOB::showAdmobFullScreenAd();
-    TapSound();
-    TapEffect(retryButton);
+    // The retry sounds twice: once before its pulse and once with it.
     TapSound();
     newGameReset();
-    DisabledKeyBack();
-    DisabledTouch();
-    runAction(sequence(delay(0.5), call([] { hz::engine().replaceScene(Playarea::createScene(), 1.0); })));
+    leaveWithAd(retryButton, 0.5, Playarea::createScene);
   }
   return true;
 }

@@ -9,20 +9,17 @@
 #include <string_view>
 
 #include "engine/label.h"
-#include "ui/GameLayer.h"
+#include "popups/Popup.h"
 
-class VantoraPopup : public GameLayer<VantoraPopup> {
+class VantoraPopup : public Popup<VantoraPopup> {
  public:
   static constexpr std::string_view kClassName = "VantoraPopup";
 
-  VantoraPopup() : GameLayer(kPopupStyle) {}
   ~VantoraPopup() override = default;
 
   // The creation hook.
   bool init();
 
-  hz::Sprite* bgDim = nullptr;
-  hz::Sprite* panel = nullptr;
   hz::Sprite* retryButton = nullptr;
   hz::Sprite* homeButton = nullptr;
   hz::Label* messageLabel = nullptr;

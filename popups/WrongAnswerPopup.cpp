@@ -1,6 +1,5 @@
 #include "popups/WrongAnswerPopup.h"
 
-#include "bridge/QVXHelper.h"
 #include "core/GameState.h"
 #include "menus/MainScreen.h"
 #include "ui/Helpers.h"
@@ -8,9 +7,7 @@
 using namespace hz::act;
 
 bool WrongAnswerPopup::init() {
-  bgDim = addSprite(this, "Shape_BG_Black.png", "bgDim", {512, 384});
-  bgDim->setOpacity(150);
-  panel = addSprite(this, "CommonPopup.png", "panel", {512, 384});
+  addFrame(150);
 
   hz::Sprite* heading = hz::Sprite::create("WrongAnswer.png");
   heading->setPosition(523, 420);
@@ -59,12 +56,7 @@ void WrongAnswerPopup::SetRightAnswer(const std::string& answer) {
 bool WrongAnswerPopup::onTouchBegan(hz::Touch&) {
   if (!hit(quitButton)) return true;
 
-  QVXHelper::ADMOB::showAdmobFullScreenAd();
-  TapSound();
   newGameReset();
-  TapEffect(quitButton);
-  DisabledKeyBack();
-  DisabledTouch();
-  runAction(sequence(delay(0.1), call([] { hz::engine().replaceScene(MainScreen::createScene(), 1.0); })));
+  leaveWithAd(quitButton, 0.1, MainScreen::createScene);
   return true;
 }

@@ -13,13 +13,12 @@
 #include <string_view>
 
 #include "engine/label.h"
-#include "ui/GameLayer.h"
+#include "popups/Popup.h"
 
-class WrongAnswerPopup : public GameLayer<WrongAnswerPopup> {
+class WrongAnswerPopup : public Popup<WrongAnswerPopup> {
  public:
   static constexpr std::string_view kClassName = "WrongAnswerPopup";
 
-  WrongAnswerPopup() : GameLayer(kPopupStyle) {}
   ~WrongAnswerPopup() override = default;
 
   // The creation hook.
@@ -30,8 +29,6 @@ class WrongAnswerPopup : public GameLayer<WrongAnswerPopup> {
   // "True answer is :" followed directly by the answer, fitted to 450 units.
   void SetRightAnswer(const std::string& answer);
 
-  hz::Sprite* bgDim = nullptr;
-  hz::Sprite* panel = nullptr;
   hz::Label* answerLabel = nullptr;
   hz::Sprite* prizeBox = nullptr;
   hz::Label* prizeLabel = nullptr;

@@ -16,10 +16,12 @@
 // Members the pattern gives each class: touchListener, keyListener, touchPoint.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "bridge/QVXHelper.h"
 #include "engine/action.h"
 #include "engine/engine.h"
 #include "engine/input.h"
@@ -95,7 +97,20 @@ class GameLayer : public GameLayerBase {
   void EnabledKeyBack() { if (keyListener) keyListener->setEnabled(true); }
   void DisabledKeyBack() { if (keyListener) keyListener->setEnabled(false); }
 
-  hz::Vec2 touchPointValue() const { return touchPoint; }
+  // The way off by a button that leaves for another scene: the host's full-screen ad, the press pulse
+  // and the button sound, both listeners off, and `delayS` seconds later (after `first`, when given)
+  // a 1-second fade to the scene `next` makes.
+  void leaveWithAd(hz::Node* button, double delayS, hz::Scene* (*next)(), std::function<void()> first = {}) {
+    QVXHelper::ADMOB::showAdmobFullScreenAd();
+    TapEffect(button);
+    TapSound();
+    DisabledKeyBack();
+    DisabledTouch();
+    runAction(hz::act::sequence(hz::act::delay(delayS), hz::act::call([next, first] {
+                                  if (first) first();
+                                  hz::engine().replaceScene(next(), 1.0);
+                                })));
+  }
 
  protected:
   // The common end of every creation hook: dispatch on, touch listener (swallowing for popups), key
