@@ -12,3 +12,8 @@ howzat_library(howzat_game)
 target_link_libraries(howzat_game PUBLIC howzat_engine howzat_bank howzat_host_calls)
 target_compile_definitions(howzat_game PRIVATE
   HOWZAT_STORE_URL="${HOWZAT_STORE_URL}" HOWZAT_PRIVACY_URL="${HOWZAT_PRIVACY_URL}")
+
+# The helper set no screen calls, with its own tests (tests/ui), kept out of the game library.
+add_library(howzat_widgets STATIC ${CMAKE_SOURCE_DIR}/ui/widgets/Widgets.cpp)
+howzat_library(howzat_widgets)
+target_link_libraries(howzat_widgets PUBLIC howzat_game)

@@ -66,7 +66,7 @@ bool MainScreen::onTouchBegan(hz::Touch&) {
     sparkle->setPosition(s.width / 2, s.height / 2);
     playButton->addChild(sparkle);
     TapEffect(playButton);
-    e.audio().playEffect("A1ToolParticle.mp3", false, 1.0f, 0.0f, 1.0f);
+    playEffect("A1ToolParticle.mp3");
     DisabledKeyBack();
     DisabledTouch();
     bgMain->runAction(sequence(delay(1.0), call([] {

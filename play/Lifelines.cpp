@@ -18,17 +18,12 @@ using namespace hz::act;
 
 namespace {
 
-constexpr int kConfirmationTag = 333;
 constexpr std::uint8_t kIconAvailable = 255;
 constexpr std::uint8_t kIconUsed = 150;
 constexpr float kPollBarX = 406;
 constexpr std::array<float, 4> kPollBarY{247, 220, 193, 166};
 constexpr hz::Vec2 kCallStart{142, 488};
 constexpr hz::Vec2 kCallEnd{842, 422};
-
-void playEffect(const char* file, bool loop = false) {
-  hz::engine().audio().playEffect(file, loop, 1.0f, 0.0f, 1.0f);
-}
 
 // The position of the right option of the question on screen; -1 if the row is not in the bank.
 int rightPosition(const Playarea& screen) {
@@ -123,7 +118,7 @@ void Playarea::LifeLineCallBack() {
       lifelineOpen = true;
       break;
     case 2:  // phone a friend
-      ringToneSoundId = hz::engine().audio().playEffect("PhoneAFriendRingTone.mp3", true, 1.0f, 0.0f, 1.0f);
+      ringToneSoundId = playEffect("PhoneAFriendRingTone.mp3", true);
       ShowPhoneAFriendLifeLine();
       lifelineOpen = true;
       break;

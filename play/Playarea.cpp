@@ -5,7 +5,6 @@
 #include <string>
 
 #include "bank/QuestionBank.h"
-#include "bridge/QVXHelper.h"
 #include "core/GameState.h"
 #include "engine/action.h"
 #include "engine/automation.h"
@@ -19,8 +18,6 @@ using namespace hz::act;
 
 namespace {
 
-constexpr int kConfirmationTag = 333;
-constexpr int kPauseTag = 7897;
 constexpr std::uint8_t kLadderOpen = 254;
 constexpr std::uint8_t kLadderClosed = 255;
 
@@ -114,7 +111,7 @@ bool Playarea::init() {
   for (hz::Sprite* box : answerBoxes) box->setVisible(false);
 
   attachListeners();
-  hz::engine().audio().playEffect("EntryMusic.mp3", false, 1.0f, 0.0f, 1.0f);
+  playEffect("EntryMusic.mp3");
   GenerateNewQuestion();
   createAudianceMeter();
   createPhoneAFriend();
@@ -185,16 +182,7 @@ bool Playarea::onTouchBegan(hz::Touch&) {
     // Leaving ends the question: the steps of its reveal still to come (music, countdown, input back
     // on) are dropped.
     ++revealGeneration;
-    TapSound();
-    TapEffect(homeButton);
-    DisabledTouch();
-    DisabledKeyBack();
-    QVXHelper::ADMOB::showAdmobFullScreenAd();
-    runAction(sequence(delay(0.5), call([] {
-                         hz::Engine& en = hz::engine();
-                         en.audio().stopAllEffects();
-                         en.replaceScene(MainScreen::createScene(), 1.0);
-                       })));
+    leaveWithAd(homeButton, 0.5, MainScreen::createScene, [] { hz::engine().audio().stopAllEffects(); });
     return false;
   }
 

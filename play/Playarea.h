@@ -25,6 +25,12 @@ class Playarea : public GameLayer<Playarea> {
  public:
   static constexpr std::string_view kClassName = "Playarea";
 
+  // The tags of the popups on the play screen, by which it finds one that is open.
+  static constexpr int kConfirmationTag = 333;  // the answer lock and the lifeline confirmation
+  static constexpr int kPauseTag = 7897;
+  static constexpr int kResultTag = 2373;  // the right answer and the grand prize
+  static constexpr int kWrongAnswerTag = 2374;
+
   Playarea();
   ~Playarea() override;
 

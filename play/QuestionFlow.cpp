@@ -21,16 +21,11 @@ using namespace hz::act;
 
 namespace {
 
-constexpr int kConfirmationTag = 333;
-constexpr int kResultTag = 2373;
-constexpr int kWrongAnswerTag = 2374;
 constexpr hz::Color3 kWhite{255, 255, 255};
 constexpr hz::Color3 kYellow{255, 255, 0};
 constexpr hz::Color3 kGreen{0, 255, 0};
 // The safe rungs of the ladder, by question.
 constexpr int kSafeRungs[] = {4, 9};
-
-void playEffect(const char* file) { hz::engine().audio().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
 
 // Whether row `index` of `level` exists in all six sequences of the bank.
 bool rowExists(int level, int index) {
@@ -154,7 +149,7 @@ void Playarea::GenerateNewQuestion() {
   runAction(sequence(delay(7.0), call([this, reveal] {
                        if (reveal != revealGeneration) return;
                        musicSoundId =
-                           hz::engine().audio().playEffect("AfterQuestionMusic.mp3", true, 1.0f, 0.0f, 1.0f);
+                           playEffect("AfterQuestionMusic.mp3", true);
                      })));
 
   bottomPanel->stopAllActions();

@@ -28,6 +28,7 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/sprite.h"
+#include "ui/Helpers.h"
 
 // How a class departs from the skeleton.
 struct LayerStyle {
@@ -90,7 +91,7 @@ class GameLayer : public GameLayerBase {
   }
   // Nothing for a class without a button sound (the splash screen).
   void TapSound() {
-    if (style_.buttonSound) hz::engine().audio().playEffect(style_.buttonSound, false, 1.0f, 0.0f, 1.0f);
+    if (style_.buttonSound) playEffect(style_.buttonSound);
   }
   void EnabledTouch() { if (touchListener) touchListener->setEnabled(true); }
   void DisabledTouch() { if (touchListener) touchListener->setEnabled(false); }

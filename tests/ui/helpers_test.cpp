@@ -1,4 +1,5 @@
-// The free helpers: label fitting, the builders, the effects and the sounds.
+// The free helpers: label fitting, the builders, the effects and the sounds (the game's and the
+// widget set).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,8 +10,11 @@
 #include "engine/particles.h"
 #include "engine/sprite.h"
 #include "ui/Helpers.h"
+#include "ui/widgets/Widgets.h"
 
 namespace {
+
+using namespace widgets;
 
 class Helpers : public hz::test::EngineTest {
  protected:
