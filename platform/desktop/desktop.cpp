@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/frame.h"
 #include "engine/log.h"
+#include "engine/options.h"
 #include "engine/settings.h"
 #include "platform/desktop/desktop_host.h"
 #include "platform/desktop/gl_window.h"
@@ -121,15 +122,31 @@ bool parseNumber(std::string_view s, long long* out) {
   return ec == std::errc() && p == s.data() + s.size() && *out >= 0;
 }
 
-bool parseSize(std::string_view s, Size* out) {
-  const std::size_t x = s.find('x');
-  long long w = 0, h = 0;
-  if (x == std::string_view::npos || !parseNumber(s.substr(0, x), &w) || !parseNumber(s.substr(x + 1), &h) ||
-      w <= 0 || h <= 0 || w > 16384 || h > 16384) {
-    return false;
+void printUsage(std::FILE* to) {
+  std::fprintf(to,
+               "usage: howzat [--assets DIR] [--window WxH] [--settings FILE] [--frames N] [--stats] "
+               "[--offscreen] [--help]\n"
+               "  --assets DIR     the asset folder (default: the build's assets)\n"
+               "  --window WxH     window size in pixels, W and H from %d to %d (default 1136x640)\n"
+               "  --settings FILE  keep the settings in FILE, made when missing (default: settings.txt in\n"
+               "                   the user's data folder)\n"
+               "  --frames N       quit after N frames, 0 to %lld (default 0: run until closed)\n"
+               "  --stats          print frame, draw-call and memory figures to stderr at the end\n"
+               "  --offscreen      draw offscreen, without a window or a display\n"
+               "  --help           print this and exit\n",
+               kMinWindowSide, kMaxWindowSide, kMaxDesktopFrames);
+}
+
+// Which display variables are missing, for the "no display" message.
+std::string missingDisplays() {
+  std::string missing;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) continue;
+    missing += missing.empty() ? name : std::string(" and ") + name;
   }
-  *out = {static_cast<float>(w), static_cast<float>(h)};
-  return true;
+  return missing.empty() ? std::string("no display server answered")
+                         : missing + (missing.find(" and ") != std::string::npos ? " are unset" : " is unset");
 }
 
 double seconds(Uint64 ticks) { return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency()); }
@@ -166,6 +183,8 @@ std::string settingsPath() {
 
 }  // namespace
 
+bool showsNoWindow(std::string_view videoDriver) { return videoDriver == "offscreen" || videoDriver == "dummy"; }
+
 bool parseDesktopArgs(int argc, char** argv, DesktopOptions* out, std::string* error) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -176,22 +195,24 @@ bool parseDesktopArgs(int argc, char** argv, DesktopOptions* out, std::string* e
       }
       return std::string_view(argv[++i]);
     };
-    if (a == "--assets" || a == "--settings") {
+    if (a == "--help" || a == "-h") {
+      out->help = true;
+    } else if (a == "--offscreen") {
+      out->offscreen = true;
+    } else if (a == "--assets" || a == "--settings") {
       auto v = value();
       if (!v) return false;
       (a == "--assets" ? out->assets : out->settingsFile) = std::string(*v);
     } else if (a == "--window") {
       auto v = value();
       if (!v) return false;
-      if (!parseSize(*v, &out->window)) {
-        *error = "--window needs WxH, for example 1136x640";
-        return false;
-      }
+      if (!parseSizeOption(a, *v, &out->window, error)) return false;
     } else if (a == "--frames") {
       auto v = value();
       if (!v) return false;
-      if (!parseNumber(*v, &out->frames)) {
-        *error = "--frames needs a whole number";
+      if (!parseNumber(*v, &out->frames) || out->frames > kMaxDesktopFrames) {
+        *error = "--frames needs a whole number from 0 to " + std::to_string(kMaxDesktopFrames) + " (got " +
+                 std::string(*v) + ")";
         return false;
       }
     } else if (a == "--stats") {
@@ -212,11 +233,40 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
   std::string error;
   if (!parseDesktopArgs(argc, argv, &options, &error)) {
     std::fprintf(stderr, "howzat: %s\n", error.c_str());
-    std::fprintf(stderr, "usage: howzat [--assets DIR] [--window WxH] [--settings FILE] [--frames N] [--stats]\n");
+    printUsage(stderr);
     return 2;
   }
+  if (options.help) {
+    printUsage(stdout);
+    return 0;
+  }
+  // Paths named on the command line must be usable; the defaults are not checked, so that a damaged
+  // install still starts and logs what it misses.
+  bool pathsOk = true;
+  for (int i = 1; i < argc && pathsOk; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--assets") pathsOk = checkFolderOption(a, options.assets, &error);
+    if (a == "--settings") pathsOk = checkWritableFileOption(a, options.settingsFile, &error);
+  }
+  if (!pathsOk) {
+    std::fprintf(stderr, "howzat: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "howzat: cannot start SDL video: %s\n", SDL_GetError());
+    std::fprintf(stderr, "howzat: no display: cannot start SDL video (%s); %s\n", SDL_GetError(),
+                 missingDisplays().c_str());
+    return 1;
+  }
+  // Without a display SDL falls back to a driver that shows nothing; a player would wait on no window.
+  const char* askedDriver = std::getenv("SDL_VIDEODRIVER");
+  const bool offscreenAsked = options.offscreen || (askedDriver && showsNoWindow(askedDriver));
+  if (const char* driver = SDL_GetCurrentVideoDriver(); !offscreenAsked && driver && showsNoWindow(driver)) {
+    std::fprintf(stderr,
+                 "howzat: no display: %s, and SDL's %s video driver shows no window; run it on a desktop or "
+                 "under xvfb-run, or give --offscreen to play without a window\n",
+                 missingDisplays().c_str(), driver);
+    SDL_Quit();
     return 1;
   }
   int status = 0;

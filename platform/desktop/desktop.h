@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/application.h"
 #include "engine/geometry.h"
@@ -53,10 +54,19 @@ struct DesktopOptions {
   std::string settingsFile;  // empty: "settings.txt" in the user's data folder for Howzat
   long long frames = 0;      // quit after this many frames (0: run until closed)
   bool stats = false;        // print timing and draw-call figures to stderr at the end
+  bool offscreen = false;    // draw into SDL's offscreen driver: no window, no display needed
+  bool help = false;         // print the usage and exit
 };
 
-// Parses `[--assets DIR] [--window WxH] [--settings FILE] [--frames N] [--stats]`.
+inline constexpr long long kMaxDesktopFrames = 1000000000;
+
+// Parses `[--assets DIR] [--window WxH] [--settings FILE] [--frames N] [--stats] [--offscreen]
+// [--help]`. Only the form of the values is checked here; runDesktop checks the paths.
 bool parseDesktopArgs(int argc, char** argv, DesktopOptions* out, std::string* error);
+
+// The video driver SDL chose does not show a window (its offscreen or dummy driver), so a player would
+// see nothing: the game refuses to run then, unless offscreen drawing was asked for.
+bool showsNoWindow(std::string_view videoDriver);
 
 int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::string defaultAssets);
 

@@ -7,6 +7,7 @@
 
 #include "engine/automation.h"
 #include "engine/log.h"
+#include "engine/options.h"
 #include "engine/settings.h"
 #include "platform/headless/headless_audio.h"
 
@@ -37,17 +38,10 @@ bool parseHeadlessArgs(int argc, char** argv, HeadlessOptions* out, std::string*
         *error = "--seed needs a number from 0 to 4294967295";
         return false;
       }
-    } else if (a == "--frame") {
+    } else if (a == "--window") {
       auto v = value("WxH");
       if (!v) return false;
-      const std::size_t x = v->find('x');
-      std::uint32_t w = 0, h = 0;
-      if (x == std::string_view::npos || !parseUint(v->substr(0, x), &w) || !parseUint(v->substr(x + 1), &h) ||
-          w == 0 || h == 0 || w > 16384 || h > 16384) {
-        *error = "--frame needs WxH, for example 1136x640";
-        return false;
-      }
-      out->frame = {static_cast<float>(w), static_cast<float>(h)};
+      if (!parseSizeOption(a, *v, &out->frame, error)) return false;
     } else if (a == "--script") {
       auto v = value("a file");
       if (!v) return false;
@@ -62,6 +56,8 @@ bool parseHeadlessArgs(int argc, char** argv, HeadlessOptions* out, std::string*
       out->settingsFile = std::string(*v);
     } else if (a == "--echo-log") {
       out->echoLog = true;
+    } else if (a == "--help" || a == "-h") {
+      out->help = true;
     } else {
       *error = "unknown option " + std::string(a);
       return false;
@@ -113,35 +109,77 @@ void Headless::run(std::istream& in, std::ostream& out) {
   }
 }
 
+namespace {
+
+void printUsage(std::FILE* to, DriverUsage usage) {
+  std::fprintf(to,
+               "usage: howzat-headless %s[--seed N] [--window WxH] [--script FILE] [--assets DIR] "
+               "[--settings FILE] [--echo-log] [--help]\n"
+               "%s"
+               "  --seed N         seed of the game's random numbers, 0 to 4294967295 (default 1)\n"
+               "  --window WxH     window size in pixels, W and H from %d to %d (default 1136x640)\n"
+               "  --script FILE    read the commands from FILE instead of stdin\n"
+               "  --assets DIR     the asset folder (default: the build's assets)\n"
+               "  --settings FILE  keep the settings in FILE, made when missing (default: in memory)\n"
+               "  --echo-log       also write the debug log to stderr\n"
+               "  --help           print this and exit\n"
+               "One command a line in, one JSON line out; the commands are in docs/protocol.md.\n",
+               usage.flags, usage.help, kMinWindowSide, kMaxWindowSide);
+}
+
+}  // namespace
+
 bool prepareHeadlessDriver(int argc, char** argv, HeadlessOptions* options, std::ifstream* script,
-                           const char* extraUsage) {
+                           DriverUsage usage, int* exitCode) {
   std::string error;
   if (!parseHeadlessArgs(argc, argv, options, &error)) {
     std::fprintf(stderr, "howzat-headless: %s\n", error.c_str());
-    std::fprintf(stderr,
-                 "usage: howzat-headless %s[--seed N] [--frame WxH] [--script FILE] [--assets DIR] "
-                 "[--settings FILE] [--echo-log]\n",
-                 extraUsage);
+    printUsage(stderr, usage);
+    *exitCode = 2;
     return false;
   }
-  if (!options->script.empty()) {
+  if (options->help) {
+    printUsage(stdout, usage);
+    *exitCode = 0;
+    return false;
+  }
+  // Paths named on the command line must be usable; the defaults are not checked, so that a damaged
+  // install still starts and logs what it misses.
+  bool ok = true;
+  for (int i = 1; i < argc && ok; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--script") ok = checkReadableFileOption(a, options->script, &error);
+    if (a == "--assets") ok = checkFolderOption(a, options->assets, &error);
+    if (a == "--settings") ok = checkWritableFileOption(a, options->settingsFile, &error);
+  }
+  if (ok && !options->script.empty()) {
     script->open(options->script);
     if (!*script) {
-      std::fprintf(stderr, "howzat-headless: cannot read script %s\n", options->script.c_str());
-      return false;
+      error = "--script " + options->script + ": cannot be read";
+      ok = false;
     }
   }
+  if (!ok) {
+    std::fprintf(stderr, "howzat-headless: %s\n", error.c_str());
+    *exitCode = 2;
+    return false;
+  }
   return true;
+}
+
+void serveHeadless(Headless& platform, std::ifstream& script) {
+  platform.launch();
+  platform.run(script.is_open() ? static_cast<std::istream&>(script) : std::cin, std::cout);
 }
 
 int runHeadlessDriver(int argc, char** argv, std::unique_ptr<Application> app, std::string defaultAssets) {
   HeadlessOptions options;
   options.assets = std::move(defaultAssets);
   std::ifstream file;
-  if (!prepareHeadlessDriver(argc, argv, &options, &file, "")) return 2;
+  int status = 0;
+  if (!prepareHeadlessDriver(argc, argv, &options, &file, {}, &status)) return status;
   Headless platform(options, std::move(app));
-  platform.launch();
-  platform.run(options.script.empty() ? std::cin : file, std::cout);
+  serveHeadless(platform, file);
   return 0;
 }
 

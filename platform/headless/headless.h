@@ -32,9 +32,11 @@ struct HeadlessOptions {
   std::string assets;         // asset root
   std::string settingsFile;   // empty: settings kept in memory
   bool echoLog = false;       // also write log lines to stderr
+  bool help = false;          // print the usage and exit
 };
 
-// Parses `[--seed N] [--frame WxH] [--script FILE] [--assets DIR] [--settings FILE] [--echo-log]`.
+// Parses `[--seed N] [--window WxH] [--script FILE] [--assets DIR] [--settings FILE] [--echo-log]
+// [--help]`. Only the form of the values is checked here; prepareHeadlessDriver checks the paths.
 bool parseHeadlessArgs(int argc, char** argv, HeadlessOptions* out, std::string* error);
 
 class Headless {
@@ -65,10 +67,20 @@ class Headless {
   PixelFormat pixelFormat_;
 };
 
-// Parses the driver's arguments and opens its script (if one is named); on a bad argument or an
-// unreadable script, writes why and the usage (with extraUsage first) to stderr and returns false.
+// Options a driver adds to the usage: "[--render] " and its line of help.
+struct DriverUsage {
+  const char* flags = "";
+  const char* help = "";
+};
+
+// Parses the driver's arguments, checks the paths they name (script, asset folder, settings file) and
+// opens the script. Returns true when the driver should run. Otherwise *exitCode is what the program
+// returns: 0 after --help (the usage on stdout), 2 after a bad argument or path (why and the usage on
+// stderr).
 bool prepareHeadlessDriver(int argc, char** argv, HeadlessOptions* options, std::ifstream* script,
-                           const char* extraUsage);
+                           DriverUsage usage, int* exitCode);
+// Launches the application and serves the protocol from the script (if open) or stdin to stdout.
+void serveHeadless(Headless& platform, std::ifstream& script);
 
 // The driver's main: parses the arguments, launches the application and serves the protocol.
 int runHeadlessDriver(int argc, char** argv, std::unique_ptr<Application> app, std::string defaultAssets);

@@ -124,14 +124,22 @@ int runRenderingDriver(int argc, char** argv, std::unique_ptr<Application> app, 
       rest.push_back(argv[i]);
     }
   }
-  if (!render) return runHeadlessDriver(argc, argv, std::move(app), std::move(defaultAssets));
-
   HeadlessOptions options;
   options.assets = std::move(defaultAssets);
   std::ifstream file;
-  if (!prepareHeadlessDriver(static_cast<int>(rest.size()), rest.data(), &options, &file, "[--render] ")) return 2;
-  std::string error;
+  const DriverUsage usage{"[--render] ",
+                          "  --render         also draw every frame offscreen; adds screenshot FILE and "
+                          "renderstats\n"};
   int status = 0;
+  if (!prepareHeadlessDriver(static_cast<int>(rest.size()), rest.data(), &options, &file, usage, &status)) {
+    return status;
+  }
+  if (!render) {
+    Headless platform(options, std::move(app));
+    serveHeadless(platform, file);
+    return 0;
+  }
+  std::string error;
   {
     Headless platform(options, std::move(app));
     OffscreenRenderer renderer(platform, &error);
@@ -139,8 +147,7 @@ int runRenderingDriver(int argc, char** argv, std::unique_ptr<Application> app, 
       std::fprintf(stderr, "howzat-headless: --render: %s\n", error.c_str());
       status = 1;
     } else {
-      platform.launch();
-      platform.run(options.script.empty() ? std::cin : file, std::cout);
+      serveHeadless(platform, file);
     }
   }
   SDL_Quit();

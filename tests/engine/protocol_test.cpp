@@ -169,14 +169,14 @@ TEST(Protocol, SameSeedAndCommandsGiveByteIdenticalOutput) {
 TEST(Protocol, ArgumentParsing) {
   HeadlessOptions o;
   std::string err;
-  const char* good[] = {"x", "--seed", "9", "--frame", "1920x1080", "--script", "s.txt", "--echo-log"};
+  const char* good[] = {"x", "--seed", "9", "--window", "1920x1080", "--script", "s.txt", "--echo-log"};
   ASSERT_TRUE(parseHeadlessArgs(8, const_cast<char**>(good), &o, &err)) << err;
   EXPECT_EQ(o.seed, 9u);
   EXPECT_EQ(o.frame, (Size{1920, 1080}));
   EXPECT_EQ(o.script, "s.txt");
   EXPECT_TRUE(o.echoLog);
   const std::vector<std::vector<const char*>> bad = {
-      {"x", "--seed"}, {"x", "--seed", "-1"}, {"x", "--frame", "100"}, {"x", "--frame", "0x5"}, {"x", "--what"}};
+      {"x", "--seed"}, {"x", "--seed", "-1"}, {"x", "--window", "100"}, {"x", "--window", "0x5"}, {"x", "--what"}};
   for (const auto& args : bad) {
     HeadlessOptions b;
     EXPECT_FALSE(parseHeadlessArgs(static_cast<int>(args.size()), const_cast<char**>(args.data()), &b, &err))

@@ -1,0 +1,135 @@
+// The two programs as a user meets them: --help, bad options and paths refused with the reason and a
+// non-zero exit, the desktop game refusing to run without a display unless asked to draw offscreen.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testproc::Process;
+using testproc::runProgram;
+using ::testing::HasSubstr;
+
+const char* const kHeadless = "app/howzat-headless";
+const char* const kDesktop = "app/howzat";
+
+// Mesa keeps its one-time allocations to the end of the process; the leak check is not what these
+// runs are about.
+const testproc::EnvChanges kQuietDesktop = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_AUDIODRIVER", "dummy"}};
+
+class Programs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string dir = (fs::temp_directory_path() / "howzat-programs-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    tmp_ = dir;
+    fs::create_directory(tmp_ / "folder");
+    std::ofstream(tmp_ / "file.txt") << "step 1\n";
+  }
+  void TearDown() override { fs::remove_all(tmp_); }
+  std::string at(const char* name) const { return (tmp_ / name).string(); }
+
+  fs::path tmp_;
+};
+
+struct BadCase {
+  std::vector<std::string> args;  // after the program
+  std::string message;            // on stderr
+};
+
+TEST_F(Programs, HeadlessRefusesBadOptionsAndPathsWithTheReason) {
+  const std::vector<BadCase> cases = {
+      {{"--script", at("folder")}, "--script " + at("folder") + ": is a folder, not a file"},
+      {{"--script", at("missing.txt")}, "--script " + at("missing.txt") + ": no such file"},
+      {{"--assets", "no-such-folder"}, "--assets no-such-folder: no such folder"},
+      {{"--assets", at("file.txt")}, "--assets " + at("file.txt") + ": is a file, not a folder"},
+      {{"--settings", at("folder")}, "--settings " + at("folder") + ": is a folder, not a file"},
+      {{"--settings", at("missing/settings.txt")},
+       "--settings " + at("missing/settings.txt") + ": no such folder " + at("missing")},
+      {{"--window", "0x0"}, "--window needs WxH with W and H whole numbers from 1 to 16384, for example 1136x640 (got 0x0)"},
+      {{"--window", "99999x99999"}, "--window needs WxH with W and H whole numbers from 1 to 16384, for example 1136x640 (got 99999x99999)"},
+      {{"--window", "1136"}, "--window needs WxH with W and H whole numbers from 1 to 16384, for example 1136x640 (got 1136)"},
+      {{"--frame", "1136x640"}, "unknown option --frame"},
+      {{"--seed", "-1"}, "--seed needs a number from 0 to 4294967295"},
+      {{"--script"}, "--script needs a file"},
+  };
+  for (const BadCase& c : cases) {
+    std::vector<std::string> args{kHeadless};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Process p = runProgram(args, "quit\n");
+    EXPECT_EQ(p.exitCode, 2) << c.args[0];
+    EXPECT_THAT(p.err, HasSubstr("howzat-headless: " + c.message)) << c.args[0];
+    EXPECT_EQ(p.out, "") << "nothing on stdout but replies: " << c.args[0];
+  }
+}
+
+TEST_F(Programs, HeadlessRunsWithPathsThatAreThereOrCanBeMade) {
+  // An empty asset folder is a damaged install: the game starts, says what it misses in its log and
+  // plays on.
+  const Process p = runProgram({kHeadless, "--assets", at("folder"), "--settings", at("new-settings.txt")},
+                               "step 2\nquit\n");
+  EXPECT_EQ(p.exitCode, 0) << p.err;
+  EXPECT_EQ(p.out, "{\"ok\":true,\"t\":2,\"frames\":120}\n{\"ok\":true}\n");
+
+  const Process script = runProgram({kHeadless, "--script", at("file.txt")});
+  EXPECT_EQ(script.exitCode, 0) << script.err;
+  EXPECT_EQ(script.out, "{\"ok\":true,\"t\":1,\"frames\":60}\n");
+}
+
+TEST_F(Programs, HelpPrintsTheUsageOnStdout) {
+  const Process h = runProgram({kHeadless, "--help"});
+  EXPECT_EQ(h.exitCode, 0);
+  EXPECT_THAT(h.out, HasSubstr("usage: howzat-headless [--render] [--seed N] [--window WxH]"));
+  EXPECT_THAT(h.out, HasSubstr("docs/protocol.md"));
+  EXPECT_EQ(h.err, "");
+
+  const Process d = runProgram({kDesktop, "--help"});
+  EXPECT_EQ(d.exitCode, 0);
+  EXPECT_THAT(d.out, HasSubstr("usage: howzat [--assets DIR] [--window WxH]"));
+  EXPECT_THAT(d.out, HasSubstr("--offscreen"));
+  EXPECT_EQ(d.err, "");
+}
+
+TEST_F(Programs, DesktopRefusesBadOptionsAndPathsWithTheReason) {
+  const std::vector<BadCase> cases = {
+      {{"--assets", "no-such-folder"}, "--assets no-such-folder: no such folder"},
+      {{"--settings", at("folder")}, "--settings " + at("folder") + ": is a folder, not a file"},
+      {{"--window", "0x0"}, "--window needs WxH with W and H whole numbers from 1 to 16384, for example 1136x640 (got 0x0)"},
+      {{"--frames", "-5"}, "--frames needs a whole number from 0 to 1000000000 (got -5)"},
+      {{"--frame", "640x480"}, "unknown option --frame"},
+  };
+  for (const BadCase& c : cases) {
+    std::vector<std::string> args{kDesktop, "--offscreen", "--frames", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Process p = runProgram(args, "", kQuietDesktop);
+    EXPECT_EQ(p.exitCode, 2) << c.args[0];
+    EXPECT_THAT(p.err, HasSubstr("howzat: " + c.message)) << c.args[0];
+  }
+}
+
+TEST_F(Programs, DesktopWithoutADisplayRefusesUnlessOffscreenIsAsked) {
+  testproc::EnvChanges noDisplay = kQuietDesktop;
+  noDisplay.insert(noDisplay.end(), {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}});
+  const std::string settings = at("settings.txt");
+
+  const Process refused = runProgram({kDesktop, "--frames", "3", "--settings", settings}, "", noDisplay);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_THAT(refused.err, HasSubstr("howzat: no display: DISPLAY and WAYLAND_DISPLAY are unset"));
+  EXPECT_THAT(refused.err, HasSubstr("--offscreen"));
+
+  const Process offscreen =
+      runProgram({kDesktop, "--offscreen", "--frames", "3", "--settings", settings, "--stats"}, "", noDisplay);
+  EXPECT_EQ(offscreen.exitCode, 0) << offscreen.err;
+  EXPECT_THAT(offscreen.err, HasSubstr("howzat: 3 frames;"));
+  EXPECT_THAT(offscreen.err, ::testing::Not(HasSubstr("no display")));
+}
+
+}  // namespace
