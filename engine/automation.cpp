@@ -14,13 +14,26 @@ namespace hz {
 namespace {
 
 constexpr std::size_t kMaxLogLines = 100000;
+constexpr std::size_t kEchoBytes = 64;
+constexpr double kMaxStepSeconds = 1e6;
+constexpr double kMaxFrames = 1e8;
+constexpr double kMaxCoordinate = 1e5;
+constexpr int kMaxKeyCode = 100000;
 
-double parseNumber(const std::string& s) {
-  double v = 0;
+std::string echo(std::string_view s) { return Automation::echo(s); }
+
+bool readNumber(const std::string& s, double* v) {
   const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, v);
-  if (ec != std::errc() || p != end || !std::isfinite(v)) {
-    throw Automation::CommandError{"not a number: " + s};
+  auto [p, ec] = std::from_chars(s.data(), end, *v);
+  return ec == std::errc() && p == end && std::isfinite(*v);
+}
+
+// A number from low to high (a whole one if whole is set); otherwise an error that starts with `needs`
+// (which states the range) and ends with what was given.
+double numberIn(const std::string& s, double low, double high, bool whole, const char* needs) {
+  double v = 0;
+  if (!readNumber(s, &v) || v < low || v > high || (whole && v != std::floor(v))) {
+    throw Automation::CommandError{std::string(needs) + " (got " + echo(s) + ")"};
   }
   return v;
 }
@@ -60,6 +73,12 @@ Automation::Automation(Engine& engine) : engine_(engine) {}
 
 Automation::~Automation() {
   if (recording_) setLogSink(std::move(previousSink_));
+}
+
+std::string Automation::echo(std::string_view s) {
+  const std::string_view head = utf8Prefix(s, kEchoBytes);
+  if (head.size() == s.size()) return std::string(s);
+  return std::string(head) + "… (" + std::to_string(s.size()) + " bytes)";
 }
 
 double Automation::roundTime(double t) { return std::round(t * 1e6) / 1e6; }
@@ -168,17 +187,17 @@ void Automation::reply(const std::vector<std::string>& args, JsonWriter& out) {
   Engine& e = engine_;
   if (cmd == "step") {
     need(args, 1, "step SECONDS");
-    const double s = parseNumber(args[1]);
-    if (s < 0 || s > 1e6) throw CommandError{"step out of range"};
+    const double s = numberIn(args[1], 0, kMaxStepSeconds, false, "step needs seconds from 0 to 1000000");
     runFrames(std::llround(s * 60), out);
   } else if (cmd == "frames") {
     need(args, 1, "frames N");
-    const double n = parseNumber(args[1]);
-    if (n < 0 || n > 1e8 || n != std::floor(n)) throw CommandError{"frames must be a whole number"};
+    const double n = numberIn(args[1], 0, kMaxFrames, true, "frames needs a whole number from 0 to 100000000");
     runFrames(static_cast<long long>(n), out);
   } else if (cmd == "down" || cmd == "move" || cmd == "up" || cmd == "tap") {
     need(args, 2, (cmd + " X Y").c_str());
-    const Vec2 p{static_cast<float>(parseNumber(args[1])), static_cast<float>(parseNumber(args[2]))};
+    const std::string needs = cmd + " needs X and Y from -100000 to 100000";
+    const Vec2 p{static_cast<float>(numberIn(args[1], -kMaxCoordinate, kMaxCoordinate, false, needs.c_str())),
+                 static_cast<float>(numberIn(args[2], -kMaxCoordinate, kMaxCoordinate, false, needs.c_str()))};
     if (cmd == "down") e.events().touchBegan(0, p);
     if (cmd == "move") e.events().touchMoved(0, p);
     if (cmd == "up") e.events().touchEnded(0, p);
@@ -189,7 +208,7 @@ void Automation::reply(const std::vector<std::string>& args, JsonWriter& out) {
   } else if (cmd == "tapnode") {
     need(args, 1, "tapnode NAME");
     const Node* n = e.runningScene() ? findVisible(*e.runningScene(), args[1]) : nullptr;
-    if (!n) throw CommandError{"no visible node named " + args[1]};
+    if (!n) throw CommandError{"no visible node named " + echo(args[1])};
     const Rect b = n->worldBox();
     const Vec2 p{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
     e.events().touchBegan(0, p);
@@ -199,9 +218,7 @@ void Automation::reply(const std::vector<std::string>& args, JsonWriter& out) {
     need(args, 1, "key back|N");
     int code = kKeyBack;
     if (args[1] != "back") {
-      const double v = parseNumber(args[1]);
-      if (v != std::floor(v) || v < 0 || v > 100000) throw CommandError{"bad key code"};
-      code = static_cast<int>(v);
+      code = static_cast<int>(numberIn(args[1], 0, kMaxKeyCode, true, "key needs back or a key code from 0 to 100000"));
     }
     e.events().keyPressed(code);
     e.events().keyReleased(code);
@@ -328,7 +345,7 @@ void Automation::reply(const std::vector<std::string>& args, JsonWriter& out) {
   } else if (auto it = commands_.find(cmd); it != commands_.end()) {
     it->second(args, out);
   } else {
-    throw CommandError{"unknown command: " + cmd};
+    throw CommandError{"unknown command: " + echo(cmd)};
   }
 }
 

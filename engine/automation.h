@@ -56,6 +56,8 @@ class Automation {
   double now() const;
 
   static double roundTime(double t);
+  // Text from a command line as it goes back in a reply: its first 64 bytes, with its length when cut.
+  static std::string echo(std::string_view text);
   static void writeNode(JsonWriter& out, const Node& node);
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/action.h"
@@ -28,7 +29,7 @@ Engine::Engine(EngineConfig config)
       events_(*this),
       previous_(g_current.load(std::memory_order_acquire)) {
   g_current.store(this, std::memory_order_release);
-  auto clock = [this] { return time_; };
+  auto clock = [this] { return time(); };
   audio_ = std::make_unique<AudioFront>(std::move(config.audio), clock);
   host_ = std::make_unique<Host>(std::move(config.host), clock);
   automation_ = std::make_unique<Automation>(*this);
@@ -127,7 +128,7 @@ std::optional<TransitionInfo> Engine::transition() const {
 void Engine::tick(double dt) {
   if (dt < 0) dt = 0;
   ++frames_;
-  time_ += dt;
+  ticks_ += std::llround(dt * static_cast<double>(kTicksPerSecond));
   mainQueue_.drain();
   if (!paused_) {
     stepTimers(dt);

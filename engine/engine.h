@@ -136,8 +136,14 @@ class Engine {
 
   // One frame of dt seconds.
   void tick(double dt);
-  // Seconds of frames run since the engine was made, and their count.
-  double time() const { return time_; }
+  // Seconds of frames run since the engine was made, and their count. Time is kept as a whole number of
+  // ticks of 1/(60 x 2^30) s, so that frames of 1/60 s add up exactly however long the run (a frame of
+  // any other length is rounded to the tick, about 16 ps); the count lasts for four years of game.
+  static constexpr std::int64_t kTicksPerSecond = 60 * (std::int64_t{1} << 30);
+  double time() const {
+    return static_cast<double>(ticks_ / kTicksPerSecond) +
+           static_cast<double>(ticks_ % kTicksPerSecond) / static_cast<double>(kTicksPerSecond);
+  }
   std::uint64_t frames() const { return frames_; }
   void buildDrawList(DrawList& list);
 
@@ -214,7 +220,7 @@ class Engine {
   bool depthTest_ = true;
   Projection projection_ = Projection::ThreeD;
   bool paused_ = false;
-  double time_ = 0;
+  std::int64_t ticks_ = 0;
   std::uint64_t frames_ = 0;
   std::uint64_t arrival_ = 0;
 

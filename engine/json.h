@@ -8,7 +8,8 @@
 //   hz::splitCommand("tapnode \"Play button\"")  // {"tapnode", "Play button"}
 //
 // Commas go in by themselves. Strings are escaped (quote, backslash, control characters as \u00XX, plus
-// \n \r \t \b \f); other bytes, UTF-8 included, pass through. Numbers are written deterministically in
+// \n \r \t \b \f); well-formed UTF-8 passes through and every byte that is not part of a well-formed
+// sequence becomes U+FFFD, so the output is always valid UTF-8 JSON whatever bytes came in. Numbers are written deterministically in
 // their shortest form that reads back exactly (std::to_chars): a double 1.0 is "1", 0.1 is "0.1", 1e21
 // is "1e+21"; a float is written in its own shortest form (0.1f is "0.1"). NaN and infinities are null.
 // The writer trusts its caller to nest properly and to give every object value a key.
@@ -56,6 +57,9 @@ class JsonWriter {
 
 // Appends s to out as a quoted JSON string.
 void appendJsonString(std::string& out, std::string_view s);
+
+// The first maxBytes bytes of s or fewer, cut before a UTF-8 continuation byte; s itself when it is short.
+std::string_view utf8Prefix(std::string_view s, std::size_t maxBytes);
 
 // Splits a protocol line at spaces and tabs. An argument that starts with a double quote runs to the
 // next unescaped double quote (\" and \\ are the escapes), so it may hold spaces; an unclosed quote

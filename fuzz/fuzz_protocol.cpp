@@ -1,7 +1,7 @@
 // The automation protocol's command parser: the input is a script, one command a line, run against a
 // live engine with a small two-screen application (a menu whose button fades to a play screen with a
 // countdown, a label, particles and a back key). Every line gets an empty reply (blank or "#") or one
-// line of well-formed JSON whose "ok" is a bool, with an "error" string when false. Each input gets a
+// line of well-formed JSON in valid UTF-8 whose "ok" is a bool, with an "error" string when false. Each input gets a
 // fresh menu and a budget of frames, so "step 1000000" costs no more than a short step.
 #include <cstddef>
 #include <cstdio>
@@ -146,7 +146,7 @@ void checkReply(std::string_view line, const std::string& reply) {
     }
     return;
   }
-  if (reply.find('\n') != std::string::npos) std::abort();
+  if (reply.find('\n') != std::string::npos || !testjson::validUtf8(reply)) std::abort();
   testjson::Json j;
   try {
     j = testjson::Json::parse(reply);

@@ -44,7 +44,7 @@ OffscreenRenderer::OffscreenRenderer(Headless& platform, std::string* error, Ren
     if (args.size() != 2) throw Automation::CommandError{"screenshot needs a file name"};
     const Image img = capture();
     std::string why;
-    if (!writePng(args[1], img, &why)) throw Automation::CommandError{why};
+    if (!writePng(args[1], img, &why)) throw Automation::CommandError{Automation::echo(why)};
     out.key("file").value(args[1]);
     out.key("width").value(img.width);
     out.key("height").value(img.height);

@@ -10,6 +10,7 @@
 #include "engine/label.h"
 #include "engine/log.h"
 #include "platform/headless/headless.h"
+#include "support/json.h"
 
 namespace hz {
 namespace {
@@ -164,6 +165,75 @@ TEST(Protocol, SameSeedAndCommandsGiveByteIdenticalOutput) {
   const std::string b = run(script, 42);
   EXPECT_EQ(a, b);
   EXPECT_FALSE(a.empty());
+}
+
+TEST(Protocol, RepliesAreValidUtf8JsonWhateverBytesCameIn) {
+  struct Case {
+    std::string line;
+    std::string inReply;  // the bad bytes as U+FFFD, what was good as it was
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::vector<Case> cases = {
+      {"tapnode \xc3\x28", "no visible node named " + fffd + "("},
+      {"\xff\xfe", "unknown command: " + fffd + fffd},
+      {"tapnode \xed\xa0\x80", fffd + fffd + fffd},          // a surrogate
+      {"tapnode \xf4\x90\x80\x80", fffd + fffd + fffd + fffd},  // past U+10FFFF
+      {"tapnode \xc0\xaf", fffd + fffd},                      // overlong "/"
+      {"tapnode a\xe2\x82", "named a" + fffd + fffd},          // cut short at the end
+      {"tapnode \xe2\x82\xac\xf0\x9f\x8f\x8f", "named €🏏\""},   // well-formed: kept
+      {"step \x80", "(got " + fffd + ")"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(testjson::validUtf8(c.line) && c.line.find("\xe2\x82\xac") == std::string::npos)
+        << "the checker itself refuses the bad input";
+    const auto out = lines(run(c.line + "\n"));
+    ASSERT_EQ(out.size(), 1u) << c.line;
+    EXPECT_TRUE(testjson::validUtf8(out[0])) << out[0];
+    EXPECT_NO_THROW(testjson::Json::parse(out[0])) << out[0];
+    EXPECT_TRUE(has(out[0], c.inReply)) << out[0];
+  }
+}
+
+TEST(Protocol, EchoedTextIsCutToAShortPrefix) {
+  std::string huge(1 << 20, 'x');
+  huge.replace(62, 3, "€");  // the cut falls inside this character, so it goes whole
+  const auto out = lines(run(huge + "\ntapnode " + huge + "\n"));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], R"({"ok":false,"error":"unknown command: )" + huge.substr(0, 62) + R"x(… (1048576 bytes)"})x");
+  EXPECT_LT(out[1].size(), 200u);
+  EXPECT_TRUE(testjson::validUtf8(out[0]) && testjson::validUtf8(out[1]));
+}
+
+TEST(Protocol, EveryLimitIsInItsMessage) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"frames 99999999999", "frames needs a whole number from 0 to 100000000 (got 99999999999)"},
+      {"frames -5", "frames needs a whole number from 0 to 100000000 (got -5)"},
+      {"frames 1.5", "frames needs a whole number from 0 to 100000000 (got 1.5)"},
+      {"frames 100000001", "frames needs a whole number from 0 to 100000000 (got 100000001)"},
+      {"step 1e12", "step needs seconds from 0 to 1000000 (got 1e12)"},
+      {"step -0.5", "step needs seconds from 0 to 1000000 (got -0.5)"},
+      {"step nan", "step needs seconds from 0 to 1000000 (got nan)"},
+      {"tap 1e300 0", "tap needs X and Y from -100000 to 100000 (got 1e300)"},
+      {"down 0 -100001", "down needs X and Y from -100000 to 100000 (got -100001)"},
+      {"key 100001", "key needs back or a key code from 0 to 100000 (got 100001)"},
+      {"key left", "key needs back or a key code from 0 to 100000 (got left)"},
+  };
+  for (const auto& [line, message] : cases) {
+    const auto out = lines(run(line + "\n"));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], R"({"ok":false,"error":")" + message + R"("})") << line;
+  }
+  // The limits themselves are allowed.
+  const auto ok = lines(run("tap -100000 100000\nkey 100000\nframes 0\n"));
+  for (const std::string& l : ok) EXPECT_TRUE(has(l, R"("ok":true)")) << l;
+}
+
+TEST(Protocol, GameTimeIsAFrameCountHoweverLongTheRun) {
+  const auto out = lines(run("step 86400\nframes 1\nstep 0.5\n"));
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0], R"({"ok":true,"t":86400,"frames":5184000})");
+  EXPECT_EQ(out[1], R"({"ok":true,"t":86400.016667,"frames":1})");
+  EXPECT_EQ(out[2], R"({"ok":true,"t":86400.516667,"frames":30})");
 }
 
 TEST(Protocol, ArgumentParsing) {
