@@ -87,7 +87,10 @@ bool Playarea::init() {
     lifelineIcons[i]->setOpacity(255);
   }
 
-  questionLabel = hz::Label::createWithTTF(firstRow(Question), "Cricket.ttf", 30, {750, 300});
+  // Centred both ways in its box: with the box hanging from (22, 148) the text's centre is at
+  // (422, 48) in the question box, the middle of its picture.
+  questionLabel = hz::Label::createWithTTF(firstRow(Question), "Cricket.ttf", 30, {750, 300}, hz::HAlign::Center,
+                                           hz::VAlign::Center);
   questionLabel->setName("questionLabel");
   questionLabel->setOverflowShrink(true);
   questionLabel->setColor({255, 255, 255});

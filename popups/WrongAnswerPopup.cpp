@@ -14,7 +14,8 @@ bool WrongAnswerPopup::init() {
   addChild(heading);
 
   const float w = panel->contentSize().width;
-  answerLabel = hz::Label::createWithTTF("True answer is : ", "Cricket.ttf", 30, {w - 100, 0});
+  answerLabel =
+      hz::Label::createWithTTF("True answer is : ", "Cricket.ttf", 30, {w - 100, 0}, hz::HAlign::Center);
   answerLabel->setName("answerLabel");
   answerLabel->setOverflowShrink(true);
   answerLabel->setColor({255, 255, 255});

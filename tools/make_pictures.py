@@ -267,6 +267,12 @@ def menu_background():
 
 @picture("Splash.png")
 def splash():
+    # Drawn as it should look on the 1024-wide screen, then stretched to 1280: the splash layer is
+    # narrowed to 0.8, which brings it back to 1024 and its true shape, edge to edge.
+    return gfx.from_pil(gfx.to_pil(splash_screen()).resize((1280, 768), Image.LANCZOS))
+
+
+def splash_screen():
     w, h = 1024, 768
     img = stadium_scene(w, h, 11)
     over(img, radial(w, h, w / 2, 320, 420, [(0.0, hexc("#8a4ae0", 0.5)), (1.0, hexc("#8a4ae0", 0.0))], ry=240))
@@ -371,9 +377,12 @@ def title():
 
 @picture("QuestionBox.png")
 def question_box():
-    w, h = 860, 170
+    # The question label's 800 x 200 box hangs from (22, 148) with its text centred, so the text's
+    # centre is at (422, 48) from the bottom-left: 844 x 96 puts it in the middle of the frame. Two
+    # lines of size 30 (60 units) fit inside; the box's spare height is only room for shrinking.
+    w, h = 844, 96
     img = canvas(w, h)
-    shape = lozenge(0, 2, w, h - 2, 24)
+    shape = lozenge(0, 1, w, h - 1, 16)
     inner = vgrad(w, h, [(0.0, hexc("#2a4ab8")), (0.45, hexc("#16237a")), (1.0, hexc("#0a0e3e"))], 8, h - 8)
     gfx.bevel_panel(img, shape, 7, SILVER, inner, gloss=0.12)
     # A thin gold hairline inside the frame.
@@ -398,9 +407,11 @@ for _i, _l in enumerate("ABCD"):
 
 @picture("RupeesBox.png")
 def rupees_box():
+    # 310 x 78 keeps the popups' prize label (155, 39) at the centre; the frame leaves 8 units clear
+    # at the top and bottom, where the popups' headings come close.
     w, h = 310, 78
     img = canvas(w, h)
-    shape = lozenge(0, 1, w, h - 1, 26)
+    shape = lozenge(0, 8, w, h - 8, 24)
     gfx.bevel_panel(img, shape, 6, GOLD, MAROON, gloss=0.14)
     return img
 
@@ -489,24 +500,31 @@ def lifeline_audience():
 
 
 def handset_mask(w, h, cx, cy, k, angle):
-    """A classic telephone handset (an arched grip with a flat pad at each end), k = scale, turned by
-    angle degrees counter-clockwise about its centre (cx, cy)."""
-    L = int(80 * k) * gfx.SS
+    """A telephone handset: an arched grip with a round-backed cup at each end, both cups facing the
+    same way (the ear and the mouth side). k = scale (about 84 units long at 1), turned by angle
+    degrees counter-clockwise about its centre (cx, cy)."""
+    L = int(100 * k) * gfx.SS
     im = Image.new("L", (L, L), 0)
     d = ImageDraw.Draw(im)
     s = gfx.SS * k
     c = L / 2.0
-    R = 21 * s
-    d.arc((c - R, c - R + 4 * s, c + R, c + R + 4 * s), 200, 340, fill=255, width=int(10 * s))
-    for sign in (-1, 1):
-        # Ear and mouth cups: short round-capped bars, tilted outwards.
-        px, py = c + sign * 21 * s, c + 3 * s
-        a = math.radians(-sign * 24)
-        dx, dy = 10 * s * math.cos(a), 10 * s * math.sin(a)
-        rr = 8.5 * s
-        d.line((px - dx, py - dy, px + dx, py + dy), fill=255, width=int(2 * rr))
-        for ex, ey in ((px - dx, py - dy), (px + dx, py + dy)):
-            d.ellipse((ex - rr, ey - rr, ex + rr, ey + rr), fill=255)
+    # The grip: a band along the top of a wide circle, from cup to cup.
+    R, t = 62 * s, 13 * s
+    oy = c + 45 * s  # centres the whole handset on (c, c)
+    a0, a1 = 234, 306
+    d.arc((c - R, oy - R, c + R, oy + R), a0, a1, fill=255, width=int(t))
+    for deg in (a0, a1):
+        # A cup: a fat capsule standing on the grip's end and reaching down, towards the inside of
+        # the arch, as the ear and the mouth piece do.
+        u = math.radians(deg)
+        ex, ey = c + (R - t / 2) * math.cos(u), oy + (R - t / 2) * math.sin(u)
+        nx, ny = -math.cos(u), -math.sin(u)  # towards the centre of the arch
+        sx, sy = ex + nx * 2 * s, ey + ny * 2 * s
+        fx, fy = ex + nx * 15 * s, ey + ny * 15 * s
+        rr = 11 * s
+        d.line((sx, sy, fx, fy), fill=255, width=int(2 * rr))
+        for qx, qy in ((sx, sy), (fx, fy)):
+            d.ellipse((qx - rr, qy - rr, qx + rr, qy + rr), fill=255)
     im = im.rotate(angle, resample=Image.BICUBIC, center=(c, c))
     full = Image.new("L", (w * gfx.SS, h * gfx.SS), 0)
     full.paste(im, (int(cx * gfx.SS - c), int(cy * gfx.SS - c)))
@@ -515,7 +533,7 @@ def handset_mask(w, h, cx, cy, k, angle):
 
 @picture("LifeLine_3.png")
 def lifeline_phone():
-    return lifeline(None, handset_mask(120, 84, 64, 36, 1.1, 25))
+    return lifeline(None, handset_mask(120, 84, 60, 42, 0.8, 35))
 
 
 @picture("LifeLine_4.png")
@@ -528,15 +546,21 @@ def lifeline_fifty():
 
 @picture("RupeesList.png")
 def rupees_list():
-    # The ladder labels stand at x 100 (16 left of the picture's centre) and y 41 + 50 i from the bottom.
-    w, h = 232, 768
+    # The ladder's backdrop, at (916, 384) in a panel scaled by 0.8 that opens at (272, -50) on the
+    # narrowed play screen. There the screen's right edge falls at picture x 186 and its bottom at
+    # about y 848: the panel is a drawer that comes out of the right edge, flush with it and with the
+    # bottom, and reaches up over the countdown. The rung texts stand at x 114 (16 left of the centre)
+    # and 41 + 50 i above the panel's origin; the widest ("10,99,999") ends 3 units short of the edge,
+    # so the rung slots run on out of the screen.
+    w, h = 260, 860
     img = canvas(w, h)
-    shape = RRect(0, 0, w, h, 22)
-    inner = vgrad(w, h, [(0.0, hexc("#2a1066", 0.96)), (0.5, hexc("#180a48", 0.96)), (1.0, hexc("#0c0428", 0.96))])
-    gfx.bevel_panel(img, shape, 7, SILVER, inner, gloss=0.08)
+    shape = RRect(0, 0, w, h, 26)
+    inner = vgrad(w, h, [(0.0, hexc("#2a1066", 0.97)), (0.5, hexc("#180a48", 0.97)), (1.0, hexc("#0c0428", 0.97))])
+    gfx.bevel_panel(img, shape, 7, SILVER, inner, gloss=0.06)
+    draw_text(img, "PRIZES", 24, 114, 40, TEXT_GOLD, stroke=2, shadow=2)
     for i in range(15):
-        cy = h - (41 + 50 * i)
-        slot = lozenge(16, cy - 20, 184, cy + 20, 14)
+        cy = (384 + h / 2) - (41 + 50 * i)
+        slot = lozenge(38, cy - 20, w + 40, cy + 20, 14)
         if i == 14:
             gfx.bevel_panel(img, slot, 3, GOLD, MAROON, gloss=0.2, inner_line=False)
         elif i in (2, 7):
@@ -546,8 +570,8 @@ def rupees_list():
                  slot.mask(w, h))
             edge = np.clip(slot.mask(w, h) - slot.inset(1.5).mask(w, h), 0, 1)
             over(img, solid(w, h, hexc("#8a7ad0")), edge, opacity=0.8)
-        # Small rung number on the right edge.
-        draw_text(img, str(i + 1), 15, 206, cy, TEXT_GOLD if i in (2, 7, 14) else (0.75, 0.72, 0.9, 1.0),
+        # The rung's number, left of its slot.
+        draw_text(img, str(i + 1), 15, 23, cy, TEXT_GOLD if i in (2, 7, 14) else (0.75, 0.72, 0.9, 1.0),
                   stroke=1)
     return img
 
@@ -597,21 +621,22 @@ def timer_frame_red():
 
 @picture("Audiance_Meter.png")
 def audience_meter():
-    # Placed at (531, 207); the bars start at x 406 (picture x 85) at y 247, 220, 193, 166.
-    w, h = 420, 170
+    # Placed at (531, 207); the bars start at x 406 (picture x 50) at y 247, 220, 193, 166 and are 290
+    # long. 350 x 114 is just the bars with their letters: the display stays under the letters of the
+    # answer boxes C and D and above the prize box.
+    w, h = 350, 114
     img = canvas(w, h)
-    gfx.bevel_panel(img, RRect(0, 0, w, h, 18), 6, SILVER, INDIGO, gloss=0.1)
-    draw_text(img, "AUDIENCE POLL", 19, w / 2, 20, TEXT_GOLD, stroke=2)
+    gfx.bevel_panel(img, RRect(0, 0, w, h, 14), 5, SILVER, INDIGO, gloss=0.1)
     for k, letter in enumerate("ABCD"):
-        cy = 45 + 27 * k
-        draw_text(img, letter, 19, 62, cy, WHITE, stroke=2)
-        track = RRect(83, cy - 10, 377, cy + 10, 10)
+        cy = 17 + 27 * k
+        draw_text(img, letter, 18, 31, cy, TEXT_GOLD, stroke=2)
+        track = RRect(47, cy - 10, 343, cy + 10, 10)
         over(img, solid(w, h, hexc("#05021a", 0.9)), track.mask(w, h))
         edge = np.clip(track.mask(w, h) - track.inset(1.2).mask(w, h), 0, 1)
         over(img, solid(w, h, hexc("#7a70b0")), edge, opacity=0.9)
     for f in (0.25, 0.5, 0.75):
-        x = 85 + 290 * f
-        over(img, solid(w, h, hexc("#9a90d0")), RRect(x - 0.6, 34, x + 0.6, 137, 0).mask(w, h), opacity=0.35)
+        x = 50 + 290 * f
+        over(img, solid(w, h, hexc("#9a90d0")), RRect(x - 0.6, 6, x + 0.6, 108, 0).mask(w, h), opacity=0.35)
     return img
 
 
@@ -629,22 +654,26 @@ def audience_bar():
 
 @picture("PhonePopup.png")
 def phone_popup():
-    # At (513, 450) in its panel: the receiver (179, 450) and the friend (862, 448) sit on its two ends.
-    w, h = 900, 240
+    # At (513, 450) in its panel, which stops at y -300: 184 high, its top stays under the answer boxes
+    # C and D (bottom edge at y 241 on the play screen), so the call hides none of the options; 936
+    # wide, it hides the bottom panel's lifeline icons whole rather than cutting the last one. The
+    # receiver (179, 450) and the friend (862, 448) sit on its two ends.
+    w, h = 936, 184
     img = canvas(w, h)
-    gfx.bevel_panel(img, RRect(0, 0, w, h, 30), 8, SILVER, BLUE, gloss=0.12)
-    for cx in (116, 798):
-        over(img, radial(w, h, cx, 122, 110, [(0.0, hexc("#9ad0ff", 0.45)), (1.0, hexc("#9ad0ff", 0.0))]))
-    draw_text(img, "PHONE A FRIEND", 30, w / 2, 36, TEXT_GOLD, stroke=3, shadow=2)
+    gfx.bevel_panel(img, RRect(0, 0, w, h, 28), 8, SILVER, BLUE, gloss=0.12)
+    for cx in (134, 816):
+        over(img, radial(w, h, cx, h / 2, 100, [(0.0, hexc("#9ad0ff", 0.45)), (1.0, hexc("#9ad0ff", 0.0))]))
+    draw_text(img, "PHONE A FRIEND", 28, w / 2, 30, TEXT_GOLD, stroke=3, shadow=2)
 
+    # The line of the call, from the receiver to the friend's speech bubble, under the flying letter.
     def dots(d, s):
         for k in range(22):
             t = k / 21.0
-            x = 200 + 490 * t
-            y = 92 + 60 * t - 50 * math.sin(math.pi * t)
+            x = 218 + 480 * t
+            y = 70 + 46 * t - 22 * math.sin(math.pi * t)
             d.ellipse(((x - 3) * s, (y - 3) * s, (x + 3) * s, (y + 3) * s), fill=255)
     over(img, solid(w, h, hexc("#ffe08a")), draw_mask(w, h, dots), opacity=0.55)
-    draw_text(img, "Your friend is thinking...", 22, w / 2, 196, (0.85, 0.88, 1.0, 0.9), stroke=2)
+    draw_text(img, "Your friend is thinking...", 21, w / 2, h - 27, (0.85, 0.88, 1.0, 0.9), stroke=2)
     return img
 
 
@@ -653,7 +682,7 @@ def phone_receiver():
     w, h = 140, 150
     img = canvas(w, h)
     over(img, radial(w, h, 70, 75, 70, [(0.0, hexc("#ffe9a0", 0.5)), (1.0, hexc("#ffe9a0", 0.0))]))
-    m = handset_mask(w, h, 70, 70, 1.85, 35)
+    m = handset_mask(w, h, 70, 74, 1.65, 35)
     over(img, solid(w, h, (0, 0, 0, 0.6)), blur(gfx.shift(m, 2, 4), 3))
     over(img, vgrad(w, h, [(0.0, hexc("#ff7a6a")), (0.45, hexc("#d8201e")), (1.0, hexc("#6a0608"))], 10, 140), m)
     rim = np.clip(m - gfx.shift(m, 2, 3), 0, 1)
@@ -663,42 +692,52 @@ def phone_receiver():
 
 @picture("PhoneAFriendCharacter.png")
 def friend():
-    w, h = 200, 230
+    # At (862, 448) in the call's panel. The friend's letter lands at (842, 422) and swells to twice
+    # its size 40 there, that is at (105, 116) here: a dark speech bubble from his mouth holds it, so it
+    # reads as his answer; he stands to the right with the handset at his ear.
+    w, h = 250, 180
     img = canvas(w, h)
-    over(img, radial(w, h, 100, 120, 100, [(0.0, hexc("#bfe0ff", 0.35)), (1.0, hexc("#bfe0ff", 0.0))]))
-    # Shoulders in a blue team jersey with a gold collar.
-    body = Ellipse(18, 150, 182, 300)
-    m = body.mask(w, h) * (np.arange(h)[:, None] < 229)
-    over(img, vgrad(w, h, [(0.0, hexc("#3a7aff")), (1.0, hexc("#12307a"))], 150, 230), m)
-    collar = Poly([(72, 152), (128, 152), (100, 190)])
-    over(img, solid(w, h, hexc("#f0c445")), collar.mask(w, h))
-    over(img, solid(w, h, hexc("#d89a6a")), Poly([(80, 150), (120, 150), (100, 178)]).mask(w, h))
-    draw_text(img, "7", 34, 138, 200, TEXT_GOLD, stroke=2)
+    # Shoulders in a blue team jersey with a gold collar and his number; the call's frame (its inside
+    # ends 111 units right of his centre) crops them like a window.
+    window = ((np.arange(w)[None, :] < 236) & (np.arange(h)[:, None] < 172)).astype(np.float32)
+    body = Ellipse(118, 104, 232, 244)
+    glow = radial(w, h, 170, 90, 80, [(0.0, hexc("#bfe0ff", 0.3)), (1.0, hexc("#bfe0ff", 0.0))])
+    glow[..., 3] *= window
+    over(img, glow)
+    over(img, vgrad(w, h, [(0.0, hexc("#3a7aff")), (1.0, hexc("#12307a"))], 104, 180), body.mask(w, h) * window)
+    over(img, solid(w, h, hexc("#f0c445")), Poly([(152, 105), (196, 105), (174, 136)]).mask(w, h))
+    over(img, solid(w, h, hexc("#d89a6a")), Poly([(158, 104), (190, 104), (174, 125)]).mask(w, h))
+    draw_text(img, "7", 24, 202, 150, TEXT_GOLD, stroke=2)
     # Neck and head.
-    over(img, solid(w, h, hexc("#c98a5a")), RRect(86, 120, 114, 160, 8).mask(w, h))
-    head = Ellipse(56, 46, 144, 142)
-    over(img, radial(w, h, 90, 80, 70, [(0.0, hexc("#f2c090")), (1.0, hexc("#c07c4c"))]), head.mask(w, h))
-    over(img, solid(w, h, hexc("#c07c4c")), Ellipse(138, 84, 154, 108).mask(w, h))  # ear
-    # Cap with a brim towards the caller.
-    cap = draw_mask(w, h, lambda d, s: d.chord((54 * s, 28 * s, 146 * s, 120 * s), 180, 360, fill=255))
-    over(img, vgrad(w, h, [(0.0, hexc("#3a7aff")), (1.0, hexc("#0e2a6a"))], 28, 74), cap)
-    brim = Ellipse(20, 64, 104, 82)
-    over(img, solid(w, h, hexc("#0e2a6a")), brim.mask(w, h))
-    over(img, solid(w, h, hexc("#f0c445")), Ellipse(94, 30, 106, 40).mask(w, h))
+    over(img, solid(w, h, hexc("#c98a5a")), RRect(163, 82, 185, 112, 7).mask(w, h))
+    head = Ellipse(140, 16, 206, 90)
+    over(img, radial(w, h, 166, 44, 52, [(0.0, hexc("#f2c090")), (1.0, hexc("#c07c4c"))]), head.mask(w, h))
+    # Cap with its brim towards the caller, on the left.
+    cap = draw_mask(w, h, lambda d, s: d.chord((138 * s, 4 * s, 208 * s, 76 * s), 180, 360, fill=255))
+    over(img, vgrad(w, h, [(0.0, hexc("#3a7aff")), (1.0, hexc("#0e2a6a"))], 4, 40), cap)
+    over(img, solid(w, h, hexc("#0e2a6a")), Ellipse(116, 33, 178, 47).mask(w, h))
+    over(img, solid(w, h, hexc("#f0c445")), Ellipse(168, 5, 178, 14).mask(w, h))
 
     def face(d, s):
-        for ex in (80, 110):
-            d.ellipse(((ex - 5) * s, 92 * s, (ex + 5) * s, 103 * s), fill=255)
-        d.arc((76 * s, 100 * s, 118 * s, 128 * s), 20, 160, fill=255, width=int(3.5 * s))
+        for ex in (156, 178):
+            d.ellipse(((ex - 4) * s, 52 * s, (ex + 4) * s, 61 * s), fill=255)
+        d.arc((150 * s, 56 * s, 182 * s, 80 * s), 20, 160, fill=255, width=int(3 * s))
     over(img, solid(w, h, hexc("#2a1206")), draw_mask(w, h, face))
-    over(img, solid(w, h, WHITE), Ellipse(80, 94, 84, 98).mask(w, h))
-    over(img, solid(w, h, WHITE), Ellipse(110, 94, 114, 98).mask(w, h))
-    # Holding a handset to his ear.
-    pm = handset_mask(w, h, 148, 112, 1.15, 80)
+    for ex in (156, 178):
+        over(img, solid(w, h, WHITE), Ellipse(ex - 2, 53, ex + 1, 56).mask(w, h))
+    # The handset at his right ear, and the hand that holds it.
+    pm = handset_mask(w, h, 208, 60, 0.56, 100)
     over(img, solid(w, h, (0, 0, 0, 0.5)), blur(gfx.shift(pm, 1, 2), 2))
-    over(img, vgrad(w, h, [(0.0, hexc("#ff7a6a")), (1.0, hexc("#9a0c0c"))], 80, 150), pm)
-    hand = Ellipse(146, 120, 172, 150)
-    over(img, solid(w, h, hexc("#e0a070")), hand.mask(w, h))
+    over(img, vgrad(w, h, [(0.0, hexc("#ff7a6a")), (1.0, hexc("#9a0c0c"))], 34, 90), pm)
+    over(img, solid(w, h, hexc("#e0a070")), Ellipse(198, 70, 220, 94).mask(w, h))
+    # The speech bubble, with its tail pointing at his mouth.
+    bubble = Ellipse(51, 70, 159, 162)
+    tail = Poly([(134, 84), (152, 98), (158, 72)])
+    shape = np.clip(bubble.mask(w, h) + tail.mask(w, h), 0, 1)
+    over(img, solid(w, h, (0, 0, 0, 0.45)), blur(gfx.shift(shape, 0, 3), 3))
+    over(img, solid(w, h, hexc("#fff4d0")), shape)
+    inside = np.clip(bubble.inset(4).mask(w, h) + Poly([(136, 88), (150, 96), (153, 80)]).mask(w, h), 0, 1)
+    over(img, radial(w, h, 100, 100, 70, [(0.0, hexc("#2a4ab8")), (1.0, hexc("#0e1a5a"))]), inside)
     return img
 
 
@@ -754,13 +793,15 @@ def correct_answer():
 
 @picture("WrongAnswer.png")
 def wrong_answer():
-    return heading("Wrong Answer!", 42, TEXT_RED, glow=(hexc("#ff3030", 0.4), 5))
+    # Centred 54 units below the prize box's centre: the word stays under the box's frame.
+    return heading("Wrong Answer!", 34, TEXT_RED, glow=(hexc("#ff3030", 0.4), 3))
 
 
-def text_button(w, h, text, size, fill, lit=False, radius=None):
+def text_button(w, h, text, size, fill, lit=False, radius=None, margin=3):
+    """A pill button; margin is the clear space left round it (the lit glow spreads into it)."""
     img = canvas(w, h)
-    r = h / 2 - 4 if radius is None else radius
-    shape = RRect(3, 3, w - 3, h - 3, r)
+    r = h / 2 - margin - 1 if radius is None else radius
+    shape = RRect(3, margin, w - 3, h - margin, r)
     if lit:
         over(img, solid(w, h, hexc("#fff0a0")), blur(shape.mask(w, h), 3), opacity=0.9)
         fill = [(p, tuple(min(1.0, ch * 1.25 + 0.06) for ch in c[:3]) + (1.0,)) for p, c in fill]
@@ -797,12 +838,14 @@ def next_question_lit():
 
 @picture("Quit.png")
 def quit_button():
-    return text_button(220, 64, "QUIT", 34, RED)
+    # At (533, 208) the button's top would touch the true-answer line above it: the pill is drawn 50
+    # units tall in its 64, which leaves that line room.
+    return text_button(220, 64, "QUIT", 30, RED, margin=7)
 
 
 @picture("Quit2.png")
 def quit_lit():
-    return text_button(220, 64, "QUIT", 34, RED, lit=True)
+    return text_button(220, 64, "QUIT", 30, RED, lit=True, margin=7)
 
 
 @picture("Home.png")

@@ -172,9 +172,11 @@ TEST(AssetPictures, LayoutAnchoredSizes) {
       {"RupeesBox.png", 310, 78, "popup prize label at (155, 39), the box's centre"},
       {"QZM_Bg.png", 1024, 768, "full-screen background"},
       {"QZM_Bg_Main.png", 1024, 768, "full-screen background"},
-      {"Splash.png", 1024, 768, "full-screen background"},
+      {"Splash.png", 1280, 768, "covers the whole screen under the splash layer's 0.8 x scale"},
       {"Shape_BG_Black.png", 1280, 768, "dims the whole screen under the play layer's 0.8 x scale"},
-      {"RupeesList.png", 232, 768, "fifteen rungs at y 41 + 50 i over the full height"},
+      {"RupeesList.png", 260, 860,
+       "the opened ladder ends at the screen's right edge and bottom, its rungs at y 41 + 50 i inside it"},
+      {"QuestionBox.png", 844, 96, "the question's centred text lands at (422, 48), the box's centre"},
   };
   for (const auto& c : cases) {
     auto it = Manifest().find(c.name);

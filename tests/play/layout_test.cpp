@@ -111,6 +111,8 @@ TEST(PlayLayout, LabelsSitInTheirBoxesAndTheLadderListsEveryRung) {
   EXPECT_EQ(q["pos"][1].num(), 148);
   EXPECT_EQ(q["font"].str(), "Cricket.ttf");
   EXPECT_EQ(q["fontSize"].num(), 30);
+  EXPECT_EQ(q["hAlign"].str(), "center");
+  EXPECT_EQ(q["vAlign"].str(), "center");
   const Json box = f.g.node("questionBox");
   EXPECT_EQ(box["children"][0]["name"].str(), "questionLabel");
   for (int k = 0; k < 4; ++k) {
