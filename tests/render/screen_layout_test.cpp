@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bank/QuestionBank.h"
 #include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/image.h"
@@ -256,6 +257,48 @@ TEST_P(ScreenLayout, TextsApartInsideTheirPicturesAndControlsOnScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Game, ScreenLayout, ::testing::ValuesIn(kScreens),
                          [](const ::testing::TestParamInfo<GameScreen>& info) { return std::string(info.param.name); });
+
+Node* findNamed(Node& n, std::string_view name) {
+  if (n.name() == name) return &n;
+  for (Node* c : n.children()) {
+    if (Node* hit = findNamed(*c, name)) return hit;
+  }
+  return nullptr;
+}
+
+// The question frame is slim: it is drawn for two lines of the question text. Every question of the
+// bank, laid out by the play screen's own question label, takes at most two lines and stays inside
+// what is drawn of the frame.
+class QuestionFrame : public GameScreenRun {};
+
+TEST_F(QuestionFrame, HoldsEveryQuestionOfTheBank) {
+  ASSERT_NO_FATAL_FAILURE(reach(kScreens[2]));
+  ASSERT_STREQ(kScreens[2].name, "game_play");
+  Scene* scene = engine().runningScene();
+  ASSERT_NE(scene, nullptr);
+  auto* label = dynamic_cast<Label*>(findNamed(*scene, "questionLabel"));
+  auto* box = dynamic_cast<Sprite*>(findNamed(*scene, "questionBox"));
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(box, nullptr);
+  DrawnBoxes drawn;
+  const Rect2 local = drawn.of(box->picture());
+  const Rect2 frame = worldRect(*box, local.x0, local.y0, local.x1, local.y1);
+  int questions = 0;
+  for (std::size_t level = 0; level < Question.size(); ++level) {
+    for (std::size_t i = 0; i < Question[level].size(); ++i, ++questions) {
+      label->setString(Question[level][i]);
+      std::vector<Item> items;
+      int ids = 0;
+      collect(*label, "Playarea", {}, drawn, items, ids);
+      ASSERT_EQ(items.size(), 1u);
+      EXPECT_LE(label->layout().lines, 2) << "row " << level << "," << i << ": " << Question[level][i];
+      EXPECT_TRUE(contains(frame, items[0].box))
+          << "row " << level << "," << i << " " << str(items[0].box) << " outside " << str(frame) << ": "
+          << Question[level][i];
+    }
+  }
+  EXPECT_EQ(questions, 235);
+}
 
 // The rules themselves, on boxes laid out by hand: each case is one finding or none.
 TEST(ScreenLayoutRules, FindWhatAPlayerWouldSee) {
