@@ -563,7 +563,7 @@ def rupees_list():
         slot = lozenge(38, cy - 20, w + 40, cy + 20, 14)
         if i == 14:
             gfx.bevel_panel(img, slot, 3, GOLD, MAROON, gloss=0.2, inner_line=False)
-        elif i in (2, 7):
+        elif i in (3, 8):  # the safe rungs, questions 4 and 9
             gfx.bevel_panel(img, slot, 3, SILVER, BLUE, gloss=0.2, inner_line=False)
         else:
             over(img, vgrad(w, h, [(0.0, hexc("#3c2488")), (1.0, hexc("#1e1058"))], cy - 20, cy + 20),
@@ -571,7 +571,7 @@ def rupees_list():
             edge = np.clip(slot.mask(w, h) - slot.inset(1.5).mask(w, h), 0, 1)
             over(img, solid(w, h, hexc("#8a7ad0")), edge, opacity=0.8)
         # The rung's number, left of its slot.
-        draw_text(img, str(i + 1), 15, 23, cy, TEXT_GOLD if i in (2, 7, 14) else (0.75, 0.72, 0.9, 1.0),
+        draw_text(img, str(i + 1), 15, 23, cy, TEXT_GOLD if i in (3, 8, 14) else (0.75, 0.72, 0.9, 1.0),
                   stroke=1)
     return img
 
