@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
@@ -330,6 +329,31 @@ TEST(ScreenLayoutRules, FindWhatAPlayerWouldSee) {
       EXPECT_EQ(f[0].substr(0, f[0].find(':')), c.expected) << f[0];
     } else {
       EXPECT_TRUE(f.empty()) << f.front();
+    }
+  }
+}
+
+// A control counts as off the screen only when part of it is: one slid wholly away is not shown.
+TEST(ScreenLayoutRules, ControlsLieWhollyOnOrWhollyOffTheScreen) {
+  struct Case {
+    const char* what;
+    Rect2 box;
+    bool finding;
+  };
+  const Case cases[] = {
+      {"on the screen", {10, 10, 110, 60}, false},
+      {"touching the right edge from inside", {924, 10, 1024, 60}, false},
+      {"past the left edge", {-20, 300, 80, 350}, true},
+      {"past the top", {500, 740, 600, 790}, true},
+      {"slid wholly below the screen", {500, -300, 600, -250}, false},
+      {"slid wholly past the right edge", {1030, 300, 1130, 350}, false},
+  };
+  for (const Case& c : cases) {
+    const Item button{"aButton", "G", 0, {0}, 1, c.box, false, true, true};
+    const std::vector<std::string> f = findings("rules", {button});
+    EXPECT_EQ(f.size(), c.finding ? 1u : 0u) << c.what;
+    if (!f.empty()) {
+      EXPECT_EQ(f[0].substr(0, f[0].find(':')), "offscreen") << c.what;
     }
   }
 }
