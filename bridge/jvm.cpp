@@ -74,14 +74,10 @@ void callJava(JavaVM* vm, const char* classPath, const char* method, const char*
 }
 #endif
 
-// Posts fn to the main thread of the engine, or logs that there is none yet. The natives run on Java
-// threads; the queue is the one part of the engine that may be touched from there.
+// Posts fn to the main thread of the engine, or logs that none is running (not made yet, or ended).
+// The natives run on Java threads; the main queue is the one part of the engine they may touch.
 void postToMain(const char* what, std::function<void()> fn) {
-  if (!Engine::exists()) {
-    log("%s ignored: the engine has not been made yet", what);
-    return;
-  }
-  engine().mainQueue().post(std::move(fn));
+  if (!Engine::postToMain(std::move(fn))) log("%s ignored: no engine is running", what);
 }
 
 void scaleRunningScene(float sy) {

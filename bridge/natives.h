@@ -6,8 +6,9 @@
 //   native void RewardNotAvailable();        // accepted, nothing happens
 //
 // They may arrive on any Java thread, so each only posts its effect to the engine's main-thread
-// queue; it happens at the start of the next frame. Before the platform has made the engine they log
-// one line and do nothing. The hz::bridge functions are the same entry points without JNI types.
+// queue; it happens at the start of the next frame. Before the platform has made the engine, and once
+// its teardown has begun, they log one line and do nothing. The hz::bridge functions are the same
+// entry points without JNI types.
 #pragma once
 
 #if HOWZAT_BRIDGE_JNI

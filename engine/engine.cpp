@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 #include "engine/action.h"
 #include "engine/assets.h"
@@ -16,10 +17,14 @@
 
 namespace hz {
 namespace {
-// Read from other threads through exists() (the Java bridge's natives check it before posting to the
-// main queue, and may be called before the engine is made), so it is atomic: the release store
-// publishes the members built before it, the main queue among them, to a thread that loads it.
+// Atomic, as exists() may be asked on any thread.
 std::atomic<Engine*> g_current{nullptr};
+
+// The main queue other threads post to (postToMain), and the lock that keeps it alive while they do:
+// an engine hands its queue over once it is built and takes it back first thing in its teardown, so a
+// call is either inside the queue before the teardown starts or finds no queue at all.
+std::mutex g_postMutex;
+MainQueue* g_postQueue = nullptr;
 }  // namespace
 
 Engine::Engine(EngineConfig config)
@@ -41,9 +46,17 @@ Engine::Engine(EngineConfig config)
   pictures_ = std::make_unique<Pictures>(*assets_);
   fonts_ = std::make_unique<FontCache>(*assets_);
   if (platformMakesView_) view_ = std::make_unique<View>("platform", frameSize_);
+  std::lock_guard lock(g_postMutex);
+  previousPostQueue_ = g_postQueue;
+  g_postQueue = &mainQueue_;
 }
 
 Engine::~Engine() {
+  {
+    // From here on calls from other threads are dropped; one already inside the queue has finished.
+    std::lock_guard lock(g_postMutex);
+    if (g_postQueue == &mainQueue_) g_postQueue = previousPostQueue_;
+  }
   fade_.reset();
   if (scene_ && scene_->running()) scene_->exitTree();
   sceneOwner_.reset();
@@ -65,6 +78,13 @@ Engine& Engine::current() {
 }
 
 bool Engine::exists() { return g_current.load(std::memory_order_acquire) != nullptr; }
+
+bool Engine::postToMain(std::function<void()> fn) {
+  std::lock_guard lock(g_postMutex);
+  if (!g_postQueue) return false;
+  g_postQueue->post(std::move(fn));
+  return true;
+}
 
 View& Engine::createView(std::string name) {
   view_ = std::make_unique<View>(std::move(name), frameSize_);

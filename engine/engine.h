@@ -100,6 +100,11 @@ class Engine {
   // The engine game code talks to (the most recently made one still alive).
   static Engine& current();
   static bool exists();
+  // From any thread: posts fn to the main queue of the engine that is running, to run on its main
+  // thread at the start of the next frame. False, and fn dropped, when there is none: before the
+  // platform has made it, or from the start of its teardown on. A queue is never freed while a call
+  // is inside it.
+  static bool postToMain(std::function<void()> fn);
 
   // View.
   View* view() { return view_.get(); }
@@ -252,6 +257,7 @@ class Engine {
   std::unique_ptr<FontCache> fonts_;
   std::unique_ptr<Automation> automation_;
   Engine* previous_ = nullptr;
+  MainQueue* previousPostQueue_ = nullptr;
 };
 
 inline Engine& engine() { return Engine::current(); }

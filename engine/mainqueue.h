@@ -1,7 +1,8 @@
 // Functions posted from any thread, run on the main thread at the start of the next frame. This is
-// the only thread-safe part of the engine.
+// the only thread-safe part of the engine. Other threads reach it through Engine::postToMain, which
+// also knows whether an engine is running at all.
 //
-//   engine.mainQueue().post([] { /* runs on the main thread */ });
+//   if (!hz::Engine::postToMain([] { /* runs on the main thread */ })) { /* no engine: dropped */ }
 #pragma once
 
 #include <functional>

@@ -260,11 +260,46 @@ TEST(BridgeWithoutEngine, NativesAndCallsLogAndDoNothing) {
   rewards();
   JNIConnect::showExitDialog();
   QVXHelper::Bridge::Share();
-  EXPECT_TRUE(log.has("scaleUpView ignored: the engine has not been made yet"));
-  EXPECT_TRUE(log.has("scaleDownView ignored: the engine has not been made yet"));
+  EXPECT_TRUE(log.has("scaleUpView ignored: no engine is running"));
+  EXPECT_TRUE(log.has("scaleDownView ignored: no engine is running"));
   EXPECT_TRUE(log.has("showExitDialog dropped"));
   EXPECT_TRUE(log.has("shareImage dropped"));
   EXPECT_EQ(log.lines.size(), 4u);
+}
+
+// An engine that has ended takes no more calls: a native from another thread after its teardown is
+// logged and dropped, and what was posted but not yet run goes with the engine, never run on it.
+TEST(BridgeAfterTeardown, NativesAreDroppedAndWhatWasPendingIsNotRun) {
+  LogCapture log;
+  std::vector<std::string> writes;
+  {
+    hz::EngineConfig config;
+    config.assetRoot = "";
+    config.settings = std::make_unique<RecordingStorage>(&writes);
+    hz::Engine engine(std::move(config));
+    scaleUp(0.6f);
+    ASSERT_EQ(engine.mainQueue().pending(), 1u);
+  }
+  EXPECT_TRUE(writes.empty()) << "the pending effect went with the engine";
+  std::thread java([] {
+    scaleUp(0.5f);
+    scaleDown();
+  });
+  java.join();
+  EXPECT_TRUE(log.has("scaleUpView ignored: no engine is running"));
+  EXPECT_TRUE(log.has("scaleDownView ignored: no engine is running"));
+  EXPECT_FALSE(hz::Engine::postToMain([] {}));
+
+  // A later engine takes calls again, on its own queue.
+  hz::EngineConfig config;
+  config.assetRoot = "";
+  config.settings = std::make_unique<RecordingStorage>(&writes);
+  hz::Engine again(std::move(config));
+  std::thread later([] { scaleUp(0.7f); });
+  later.join();
+  EXPECT_EQ(again.mainQueue().pending(), 1u);
+  again.tick(1.0 / 60);
+  EXPECT_EQ(writes.size(), 2u);
 }
 
 }  // namespace

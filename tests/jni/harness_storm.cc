@@ -89,8 +89,7 @@ JNIEXPORT jboolean JNICALL Java_com_qvx_test_StormHarness_onJvm(JNIEnv*, jclass)
 JNIEXPORT void JNICALL Java_com_qvx_test_StormHarness_captureLog(JNIEnv*, jclass) {
   hz::setLogSink([](std::string_view line) {
     std::lock_guard lock(g_logMutex);
-    if (line == "scaleUpView ignored: the engine has not been made yet" ||
-        line == "scaleDownView ignored: the engine has not been made yet") {
+    if (line.starts_with("scaleUpView ignored: ") || line.starts_with("scaleDownView ignored: ")) {
       ++g_dropped;
     } else {
       g_otherLog.emplace_back(line);
@@ -98,7 +97,7 @@ JNIEXPORT void JNICALL Java_com_qvx_test_StormHarness_captureLog(JNIEnv*, jclass
   });
 }
 
-// Scale calls logged as dropped because no engine existed.
+// Scale calls logged as dropped because no engine was running (not made yet, or ended).
 JNIEXPORT jint JNICALL Java_com_qvx_test_StormHarness_droppedCalls(JNIEnv*, jclass) {
   std::lock_guard lock(g_logMutex);
   return g_dropped;

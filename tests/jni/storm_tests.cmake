@@ -1,4 +1,5 @@
-# The bridge's natives from 8 Java threads at once while the Java main thread runs the game loop:
+# The bridge's natives from 8 Java threads at once while the Java main thread runs the game loop, then
+# while it makes and ends the engine again and again:
 #   jni_thread_storm    com.qvx.test.ThreadStorm on howzat_jni_storm (engine + bridge +
 #                       tests/jni/harness_storm.cc)
 # tests/jni/tsan_storm.sh runs the same program on a ThreadSanitizer build.

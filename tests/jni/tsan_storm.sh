@@ -3,7 +3,8 @@
 # only the storm's library and classes there, then runs
 #   1. TsanCanary, a deliberate race in the library, which must be reported (else the sanitizer is
 #      not watching our code on Java threads and a clean storm would prove nothing);
-#   2. ThreadStorm, 8 threads x 1000 rounds, which must pass with no report.
+#   2. ThreadStorm, 8 threads x 1000 rounds, then 25 engines made and ended while 8 threads go on
+#      calling the natives, which must pass with no report.
 # The JVM itself is not instrumented: libtsan is preloaded into `java` and reports from uninstrumented
 # modules (the JVM's own threads) are left out. Exits non-zero on any failure.
 set -euo pipefail

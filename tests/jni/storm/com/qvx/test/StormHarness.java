@@ -6,7 +6,7 @@ public final class StormHarness {
     private StormHarness() {}
 
     public static native boolean onJvm();
-    // Counts the natives' "no engine yet" lines and keeps the others; before any other thread calls in.
+    // Counts the natives' "ignored" lines (no engine running) and keeps the others; before any other thread calls in.
     public static native void captureLog();
     public static native int droppedCalls();
     public static native String[] takeOtherLog();

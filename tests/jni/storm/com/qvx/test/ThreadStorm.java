@@ -7,6 +7,7 @@ import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.atomic.AtomicLongArray;
 
 // The bridge's natives called from many Java threads at once while this program's main thread makes
 // the engine and then runs the game loop. Usage:
@@ -18,11 +19,16 @@ import java.util.concurrent.CountDownLatch;
 // and round that caused them. The workers are already calling when the engine is made: their first
 // EARLY rounds come before it, and what they call while it is being made may find it or not. Every
 // BATCH rounds a worker waits for two more frames of the loop, so the loop is known to drain effects
-// while the workers are still calling. Prints one line per failed check and exits with 1 if any
+// while the workers are still calling. Then the engine is ended while the workers still call, CYCLES
+// times over: made, run while every worker calls, ended in the middle of their calls; what they call
+// after the end is dropped with a log line. Prints one line per failed check and exits with 1 if any
 // failed.
 public final class ThreadStorm {
     private static final int BATCH = 100;
     private static final int EARLY = 50;
+    private static final int CYCLES = 25;
+    // Rounds each worker makes with the engine up, and again after it has ended, in every cycle.
+    private static final int PER_CYCLE = 20;
     private static final List<String> failures = new ArrayList<>();
 
     // Frames completed by the loop, for the workers' handshake.
@@ -73,6 +79,76 @@ public final class ThreadStorm {
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
         }
+    }
+
+    private static volatile boolean calling = true;
+
+    // Calls until told to stop, counting its rounds (scaleUpView, scaleDownView, GiveRewards).
+    private static void caller(int t, AtomicLongArray rounds) {
+        QVXActivity ads = new QVXActivity();
+        for (int i = 0; calling; ++i) {
+            ads.scaleUpView(ratio(t, i % 1000));
+            ads.scaleDownView();
+            ads.GiveRewards();
+            rounds.incrementAndGet(t);
+            if (i % 16 == 15) Thread.yield();
+        }
+    }
+
+    private static long[] snapshot(AtomicLongArray rounds) {
+        long[] out = new long[rounds.length()];
+        for (int t = 0; t < out.length; ++t) out[t] = rounds.get(t);
+        return out;
+    }
+
+    // Whether every worker has made at least n rounds since `from`.
+    private static boolean allAdvanced(AtomicLongArray rounds, long[] from, int n) {
+        for (int t = 0; t < from.length; ++t) {
+            if (rounds.get(t) < from[t] + n) return false;
+        }
+        return true;
+    }
+
+    // The engine made and ended again and again while every worker calls.
+    private static void teardownStorm(int threads) throws InterruptedException {
+        AtomicLongArray rounds = new AtomicLongArray(threads);
+        Thread[] callers = new Thread[threads];
+        for (int t = 0; t < threads; ++t) {
+            final int id = t;
+            callers[t] = new Thread(() -> caller(id, rounds), "teardown-" + t);
+            callers[t].setUncaughtExceptionHandler((th, e) -> check(false, th.getName() + " threw " + e));
+            callers[t].start();
+        }
+        int effects = 0, afterEnd = 0, framesRun = 0;
+        for (int c = 0; c < CYCLES; ++c) {
+            StormHarness.startEngine();
+            long[] made = snapshot(rounds);
+            while (!allAdvanced(rounds, made, PER_CYCLE)) {
+                StormHarness.tick(1);
+                ++framesRun;
+            }
+            StormHarness.tick(1);
+            effects += StormHarness.writeCount();
+            check(StormHarness.offLoopWrites() == 0 && StormHarness.offLoopCalls() == 0,
+                    "cycle " + c + ": work off the loop thread");
+            check(StormHarness.unreadableWrites() == 0, "cycle " + c + ": unreadable settings writes");
+            // Ended while every worker is in the middle of its calls.
+            StormHarness.stopEngine();
+            final int droppedAtEnd = StormHarness.droppedCalls();
+            long[] ended = snapshot(rounds);
+            while (!allAdvanced(rounds, ended, PER_CYCLE)) Thread.yield();
+            final int dropped = StormHarness.droppedCalls() - droppedAtEnd;
+            afterEnd += dropped;
+            // The round under way at the end may have posted its first calls; every later one is dropped.
+            check(dropped >= 2 * threads * (PER_CYCLE - 1),
+                    "cycle " + c + ": " + dropped + " scale calls dropped after the end, want at least "
+                            + 2 * threads * (PER_CYCLE - 1));
+        }
+        calling = false;
+        for (Thread t : callers) t.join();
+        check(effects > 0, "no call took effect while the engine was up");
+        System.out.println("teardown: " + CYCLES + " engines ended while " + threads + " threads called, "
+                + effects + " writes while up, " + afterEnd + " calls dropped after the ends, " + framesRun + " frames");
     }
 
     private static boolean anyAlive(Thread[] workers) {
@@ -204,6 +280,9 @@ public final class ThreadStorm {
         late.start();
         late.join();
         check(StormHarness.droppedCalls() == dropped + 2, "the two calls after the engine was gone were not logged");
+
+        teardownStorm(threads);
+        for (String line : StormHarness.takeOtherLog()) check(false, "unexpected log line: " + line);
 
         if (failures.isEmpty()) {
             System.out.println("all checks passed");
