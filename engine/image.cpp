@@ -9,6 +9,13 @@
 
 namespace hz {
 
+namespace {
+bool isPng(std::span<const unsigned char> bytes) {
+  static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
+}
+}  // namespace
+
 std::optional<ImageSize> inspectPng(std::span<const unsigned char> bytes, std::string* error) {
   auto fail = [&](std::string why) -> std::optional<ImageSize> {
     if (error) {
@@ -27,14 +34,16 @@ std::optional<ImageSize> inspectPng(std::span<const unsigned char> bytes, std::s
   int w = 0, h = 0, channels = 0;
   // Check the header first so a hostile size never reaches the allocation.
   if (!stbi_info_from_memory(data, length, &w, &h, &channels)) {
-    return fail(std::string("not a PNG picture (") + stbi_failure_reason() + ")");
+    return fail(std::string("not a PNG or JPEG picture (") + stbi_failure_reason() + ")");
   }
   if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) {
     return fail("picture size " + std::to_string(w) + "x" + std::to_string(h) + " out of range");
   }
-  // stb_image reserves room for a data chunk by its declared length before it reads the chunk, so a
-  // few hundred damaged bytes could ask for 2 GiB: refuse a chunk that runs past the end first.
-  for (std::size_t at = 8; at + 8 <= bytes.size();) {
+  // stb_image reserves room for a PNG data chunk by its declared length before it reads the chunk, so
+  // a few hundred damaged bytes could ask for 2 GiB: refuse a chunk that runs past the end first.
+  // (A JPEG's buffers follow its checked width and height.)
+  const bool png = isPng(bytes);
+  for (std::size_t at = 8; png && at + 8 <= bytes.size();) {
     const std::size_t chunkLength = std::size_t(bytes[at]) << 24 | std::size_t(bytes[at + 1]) << 16 |
                                     std::size_t(bytes[at + 2]) << 8 | bytes[at + 3];
     if (chunkLength > bytes.size() - at - 8) {
@@ -63,7 +72,7 @@ std::optional<Image> decodePng(std::span<const unsigned char> bytes, std::string
   int w = 0, h = 0, channels = 0;
   stbi_uc* pixels = stbi_load_from_memory(data, length, &w, &h, &channels, 4);
   if (!pixels) {
-    return fail(std::string("corrupt PNG (") + stbi_failure_reason() + ")");
+    return fail(std::string(isPng(bytes) ? "corrupt PNG (" : "corrupt JPEG (") + stbi_failure_reason() + ")");
   }
   Image image;
   image.width = w;

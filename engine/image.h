@@ -1,4 +1,5 @@
-// Pictures: PNG files decoded to 8-bit RGBA, rows top to bottom, not premultiplied.
+// Pictures: PNG or JPEG files (whatever the name says; opaque backgrounds ship as JPEG) decoded to
+// 8-bit RGBA, rows top to bottom, not premultiplied. A JPEG decodes with alpha 255.
 //
 //   hz::Image img = hz::loadImage(assets, "Background.png");
 //   if (img.empty()) { /* already logged; draw nothing, size 0 x 0 */ }
@@ -31,8 +32,8 @@ struct ImageSize {
   int width = 0, height = 0;
 };
 
-// The size from the header, after the checks that need no decoding (signature, size range, every
-// chunk inside the file); nullopt and *error otherwise. Cheap: nothing is inflated.
+// The size from the header, after the checks that need no decoding (signature, size range, and for a
+// PNG every chunk inside the file); nullopt and *error otherwise. Cheap: nothing is inflated.
 std::optional<ImageSize> inspectPng(std::span<const unsigned char> bytes, std::string* error);
 
 std::optional<Image> decodePng(std::span<const unsigned char> bytes, std::string* error);

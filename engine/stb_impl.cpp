@@ -1,6 +1,8 @@
-// The one translation unit that compiles the stb implementations (PNG decoding, TrueType and the
-// rectangle packer that stb_truetype's packing helpers use). Other files include the headers only.
+// The one translation unit that compiles the stb implementations (PNG and baseline/progressive JPEG
+// decoding, TrueType and the rectangle packer that stb_truetype's packing helpers use). Other files
+// include the headers only.
 #define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 // Refuse absurd picture sizes before stb allocates for them; real game pictures are far smaller.
 #define STBI_MAX_DIMENSIONS 16384

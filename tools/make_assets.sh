@@ -2,7 +2,8 @@
 # Rebuilds every committed file in assets/ from the generators in tools/, then writes
 # assets/manifest.txt and a review contact sheet (build/contact-sheet.png, not committed).
 # Same tools, same bytes: the generators use fixed seeds and write no time stamps.
-# Needs python3-pil, python3-numpy, sox and lame (scripts/apt-packages.txt); the game build needs none.
+# Needs python3-pil, python3-numpy, sox, lame and pngquant (scripts/apt-packages.txt); the game build
+# needs none.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 tools=$root/tools
@@ -10,7 +11,7 @@ out=$root/assets
 sheet=${HOWZAT_CONTACT_SHEET:-$root/build/contact-sheet.png}
 py=/usr/bin/python3   # Debian's python, where python3-pil and python3-numpy live
 
-for cmd in sox lame "$py"; do
+for cmd in sox lame pngquant "$py"; do
   command -v "$cmd" >/dev/null || { echo "make_assets: $cmd is missing (run scripts/setup.sh)" >&2; exit 1; }
 done
 
@@ -20,6 +21,8 @@ mkdir -p "$tmp/assets"
 
 echo "make_assets: pictures" >&2
 "$py" "$tools/make_pictures.py" "$tmp/assets" > "$tmp/pictures.txt"
+# Every picture, however drawn, is shrunk as it will be shipped (names unchanged).
+"$py" "$tools/compress_pictures.py" "$tmp/assets" > "$tmp/compressed.txt"
 echo "make_assets: sounds" >&2
 "$py" "$tools/make_sounds.py" "$tmp/assets" > "$tmp/sounds.txt"
 echo "make_assets: particles" >&2

@@ -5,7 +5,8 @@ usage: make_sounds.py OUTDIR
 
 Each sound is built from sines, simple harmonic voices and seeded noise with numpy, given room with
 sox (run with -D -R: no dither, repeatable), levelled here and encoded by lame (mono, constant bit
-rate, no ID3 tag). Levels: every sound is scaled to a common loudness for its kind and its peak kept
+rate, no ID3 tag) at 32 kbit/s, which at 22.05 kHz keeps what a phone speaker plays of these
+synthesised voices. Levels: every sound is scaled to a common loudness for its kind and its peak kept
 below -1 dBFS after decoding. Loops start and end in silence, so they join without a click.
 """
 import math
@@ -21,7 +22,7 @@ SR = 22050
 SOUNDS = []
 
 
-def sound(name, kind="effect", rate=SR, kbps=48, fx=None):
+def sound(name, kind="effect", rate=SR, kbps=32, fx=None):
     def reg(fn):
         SOUNDS.append((name, fn, kind, rate, kbps, fx))
         return fn
@@ -117,7 +118,7 @@ def clap(seed, rate=SR, bright=1.0):
 
 # ----------------------------------------------------------------------------------------- music
 
-@sound("CricketMusic.mp3", kind="music", rate=SR, kbps=64, fx=["reverb", "25", "50", "40"])
+@sound("CricketMusic.mp3", kind="music", rate=SR, kbps=32, fx=["reverb", "25", "50", "40"])
 def cricket_music():
     """A cheerful 32-second loop at 120 beats a minute: 16 bars over C - G - Am - F, marimba lead,
     plucked bass, claps on two and four, shaker eighths. The last beat is left to ring out so the loop
@@ -190,7 +191,7 @@ def entry_music():
     return fade_edges(buf, 2, 300)
 
 
-@sound("AfterQuestionMusic.mp3", kind="music", kbps=48, fx=["reverb", "30", "50", "50"])
+@sound("AfterQuestionMusic.mp3", kind="music", kbps=32, fx=["reverb", "30", "50", "50"])
 def thinking_music():
     """A tense loop while the player thinks: a heartbeat pulse, a low minor drone that swells and sinks
     with each bar, a ticking high note. Eight seconds; the drone dips to silence at the loop point."""

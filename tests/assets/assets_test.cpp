@@ -153,7 +153,13 @@ TEST(AssetPictures, DecodeWithAlphaAtTheirManifestSize) {
     ASSERT_TRUE(p) << name << ": " << stbi_failure_reason();
     EXPECT_EQ(p->width, e.width) << name;
     EXPECT_EQ(p->height, e.height) << name;
-    EXPECT_EQ(p->channelsInFile, 4) << name << " has no alpha channel";
+    // Only a full-screen background may come without an alpha channel: it ships as an opaque JPEG.
+    // Every other picture keeps one, so its transparent edges stay transparent.
+    if (p->channelsInFile != 4) {
+      const auto bytes = ReadFile(kAssetDir / name);
+      const bool jpeg = bytes.size() > 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff;
+      EXPECT_TRUE(jpeg && p->width >= 1024 && p->height >= 768) << name << " has no alpha channel";
+    }
   }
   EXPECT_GT(pictures, 0);
 }

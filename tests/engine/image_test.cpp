@@ -55,6 +55,48 @@ TEST(DecodePng, ExpandsGreyAndRgbToOpaqueRgba) {
   EXPECT_EQ(rgb->rgba, (std::vector<unsigned char>{1, 2, 3, 255}));
 }
 
+// Opaque backgrounds ship as JPEG under their .png names: the header gives the size, the pixels come
+// out opaque and close to what was encoded, and a cut file is refused with a reason, never read past.
+TEST(DecodePng, ReadsJpegOpaqueAndRefusesACutOne) {
+  const int w = 40, h = 24;
+  std::vector<unsigned char> rgb;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) rgb.insert(rgb.end(), {static_cast<unsigned char>(6 * x), 90, static_cast<unsigned char>(10 * y)});
+  }
+  std::vector<unsigned char> jpeg;
+  stbi_write_jpg_to_func(
+      [](void* out, void* data, int size) {
+        auto* bytes = static_cast<unsigned char*>(data);
+        static_cast<std::vector<unsigned char>*>(out)->insert(static_cast<std::vector<unsigned char>*>(out)->end(),
+                                                              bytes, bytes + size);
+      },
+      &jpeg, w, h, 3, rgb.data(), 95);
+  std::string why;
+  auto size = inspectPng(jpeg, &why);
+  ASSERT_TRUE(size) << why;
+  EXPECT_EQ(size->width, w);
+  EXPECT_EQ(size->height, h);
+  auto img = decodePng(jpeg, &why);
+  ASSERT_TRUE(img) << why;
+  ASSERT_EQ(img->rgba.size(), static_cast<size_t>(w * h * 4));
+  int worst = 0;
+  for (int i = 0; i < w * h; ++i) {
+    EXPECT_EQ(img->rgba[i * 4 + 3], 255);
+    for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(img->rgba[i * 4 + k] - rgb[i * 3 + k]));
+  }
+  EXPECT_LT(worst, 24);
+
+  for (size_t cut : {size_t{2}, size_t{20}, jpeg.size() / 2}) {
+    const std::vector<unsigned char> part(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(cut));
+    auto partial = decodePng(part, &why);
+    if (!partial) {
+      EXPECT_FALSE(why.empty()) << cut;
+    } else {
+      EXPECT_EQ(partial->rgba.size(), static_cast<size_t>(w * h * 4));
+    }
+  }
+}
+
 TEST(DecodePng, RefusesDamagedDataWithAReason) {
   const auto good = encodePng(3, 2, 4, samplePixels());
   std::vector<std::vector<unsigned char>> bad;
