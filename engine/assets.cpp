@@ -28,6 +28,12 @@ std::string joined(const std::string& root, std::string_view name) {
 
 AssetStore::AssetStore(std::string root) : root_(std::move(root)) {}
 
+double AssetStore::progress(std::string_view group) const {
+  if (!progress_) return 1;
+  const double part = progress_(group);
+  return part >= 1 ? 1 : part > 0 ? part : 0;
+}
+
 std::string AssetStore::printable(std::string_view name) {
   std::string out;
   for (char c : name) {

@@ -9,8 +9,17 @@
 // NUL, or starts with "/" is refused: it could reach outside the root. read(), pathOf() and exists() log
 // one line for a refused name; read() also logs one line for a file that is missing or unreadable.
 // Loaders that report failures in their own words (pictures, fonts, particles) use tryRead().
+//
+// Some platforms deliver the files in groups, one after another while the game runs (the browser
+// downloads the menu's files during the splash, the play screen's during the menu). The platform
+// gives a source of each group's progress; game code about to show a group's files waits until it
+// has arrived. A group the source does not know, and every group where there is no source, has
+// arrived from the start.
+//
+//   if (!hz::engine().assets().arrived("game")) { /* show progress("game"), look again next frame */ }
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,8 +49,15 @@ class AssetStore {
   // Whether a regular file of that name exists. A refused name logs and gives false.
   bool exists(std::string_view name) const;
 
+  // The part (0 to 1) of a group of files that has arrived (a NaN from the source counts as 0).
+  double progress(std::string_view group) const;
+  bool arrived(std::string_view group) const { return progress(group) >= 1; }
+  using ProgressSource = std::function<double(std::string_view group)>;
+  void setProgressSource(ProgressSource source) { progress_ = std::move(source); }
+
  private:
   std::string root_;
+  ProgressSource progress_;
 };
 
 }  // namespace hz

@@ -158,6 +158,7 @@ class Engine {
   Host& host() { return *host_; }
   Settings& settings() { return *settings_; }
   const AssetStore& assets() const { return *assets_; }
+  AssetStore& assets() { return *assets_; }
   Pictures& pictures() { return *pictures_; }
   FontCache& fonts() { return *fonts_; }
   MainQueue& mainQueue() { return mainQueue_; }

@@ -1,8 +1,12 @@
 #include "menus/MainScreen.h"
 
+#include <string>
+
 #include "bridge/JNIConnect.h"
 #include "bridge/QVXHelper.h"
 #include "core/GameState.h"
+#include "engine/assets.h"
+#include "engine/log.h"
 #include "engine/particles.h"
 #include "play/Playarea.h"
 
@@ -57,6 +61,32 @@ bool MainScreen::init() {
   return true;
 }
 
+void MainScreen::openPlayScreenWhenLoaded() {
+  hz::Engine& e = hz::engine();
+  if (!e.assets().arrived("game")) {
+    const int percent = static_cast<int>(e.assets().progress("game") * 100);
+    const std::string text = "Loading " + std::to_string(percent) + "%";
+    if (!loadingLabel) {
+      hz::log("Loading: Play waits for the rest of the game (%d%% arrived)", percent);
+      loadingLabel = hz::Label::createWithTTF(text, "LiberationSans-Regular.ttf", 26);
+      loadingLabel->setName("loadingLabel");
+      loadingLabel->setPosition(512, 122);
+      addChild(loadingLabel);
+    } else {
+      loadingLabel->setString(text);
+    }
+    bgMain->runAction(sequence(delay(0), call([this] { openPlayScreenWhenLoaded(); })));
+    return;
+  }
+  if (loadingLabel) {
+    hz::log("Loading: complete");
+    loadingLabel->setString("Loading 100%");
+  }
+  JNIConnect::hideMoreAppBtn();
+  JNIConnect::showCustomAds();
+  e.replaceScene(Playarea::createScene(), 1.0);
+}
+
 bool MainScreen::onTouchBegan(hz::Touch&) {
   hz::Engine& e = hz::engine();
   if (hit(playButton)) {
@@ -69,11 +99,7 @@ bool MainScreen::onTouchBegan(hz::Touch&) {
     playEffect("A1ToolParticle.mp3");
     DisabledKeyBack();
     DisabledTouch();
-    bgMain->runAction(sequence(delay(1.0), call([] {
-                                 JNIConnect::hideMoreAppBtn();
-                                 JNIConnect::showCustomAds();
-                                 hz::engine().replaceScene(Playarea::createScene(), 1.0);
-                               })));
+    bgMain->runAction(sequence(delay(1.0), call([this] { openPlayScreenWhenLoaded(); })));
   } else if (hit(shareButton)) {
     TapEffect(shareButton);
     TapSound();

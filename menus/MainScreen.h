@@ -1,9 +1,12 @@
 // The main menu: resets the game, flies its buttons in, and offers play, share, sound on/off, more
-// apps, the privacy policy, and the host's exit dialog on the back key.
+// apps, the privacy policy, and the host's exit dialog on the back key. Where the play screen's files
+// are still arriving when Play's fade would start (the browser's background download), the menu
+// shows how far they are and the fade starts the frame they are complete.
 #pragma once
 
 #include <string_view>
 
+#include "engine/label.h"
 #include "ui/GameLayer.h"
 
 class MainScreen : public GameLayer<MainScreen> {
@@ -20,6 +23,7 @@ class MainScreen : public GameLayer<MainScreen> {
   hz::Sprite* privacyButton = nullptr;
   hz::Sprite* titleSprite = nullptr;
   hz::Sprite* moreAppsButton = nullptr;
+  hz::Label* loadingLabel = nullptr;  // made only while Play waits for the files
 
  protected:
   bool onTouchBegan(hz::Touch& touch) override;
@@ -27,6 +31,7 @@ class MainScreen : public GameLayer<MainScreen> {
 
  private:
   void flyIn(hz::Node* button, double delay, hz::Vec2 to);
+  void openPlayScreenWhenLoaded();
 };
 
 // The two web addresses the menu opens (build settings).

@@ -1,6 +1,8 @@
 #include "menus/SplashScreen.h"
 
 #include "core/GameState.h"
+#include "engine/assets.h"
+#include "engine/log.h"
 #include "menus/MainScreen.h"
 
 bool SplashScreen::init() {
@@ -12,9 +14,19 @@ bool SplashScreen::init() {
   splashSprite->setPosition(512, 384);
   addChild(splashSprite);
   setScaleX(IsIphone5 ? 0.8f : 1.0f);
-  runAction(hz::act::sequence(hz::act::delay(1.0), hz::act::call([this] { Navigation(); })));
+  runAction(hz::act::sequence(hz::act::delay(1.0), hz::act::call([this] { NavigationWhenLoaded(); })));
   // Touches are tracked and change nothing; no key listener, and the dispatch is left as it is.
   return attachListeners();
+}
+
+void SplashScreen::NavigationWhenLoaded() {
+  if (!hz::engine().assets().arrived("menu")) {
+    if (!waitLogged_) hz::log("Loading: the menu waits for its files");
+    waitLogged_ = true;
+    runAction(hz::act::sequence(hz::act::delay(0), hz::act::call([this] { NavigationWhenLoaded(); })));
+    return;
+  }
+  Navigation();
 }
 
 void SplashScreen::Navigation() {

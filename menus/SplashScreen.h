@@ -1,4 +1,5 @@
-// The first screen: the splash picture for one second, then the menu music and the main menu.
+// The first screen: the splash picture for one second, then the menu music and the main menu. Where
+// the menu's files are still arriving then (the browser's staged download), it stays up until they are.
 #pragma once
 
 #include <string_view>
@@ -16,4 +17,9 @@ class SplashScreen : public GameLayer<SplashScreen> {
   void Navigation();
 
   hz::Sprite* splashSprite = nullptr;
+
+ private:
+  // Navigation() once the menu's files are in, on the frame they are.
+  void NavigationWhenLoaded();
+  bool waitLogged_ = false;
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the browser version into build/web: the page, howzat.js + howzat.wasm, the asset package
-# howzat.data, the manifest, the icons and the service worker with its file list.
+# Builds the browser version into build/web: the page, howzat.js + howzat.wasm, the asset packages
+# (howzat-first.data, howzat-menu.data, howzat-game.data), the manifest, the icons and the service
+# worker with its file list.
 #   web/build.sh            (then web/serve.py serves build/web)
 # Uses Debian's emscripten (no ports are fetched). The bank generator and the asset folder (with the
 # fonts) come from a host build in build/web-host, made with the project's own CMake files.
@@ -31,13 +32,32 @@ if [ ! -f "$cmake_dir/CMakeCache.txt" ]; then
 fi
 cmake --build "$cmake_dir" -j "$jobs"
 
+# The assets as the browser gets them: the host's folder with its fonts cut down to the characters
+# the game shows (the question bank and the game's own texts), in the packages web/packages.txt
+# names: the splash's, the menu's, then the rest of the game's (web/pack.py).
+py=/usr/bin/python3
+stage=$root/build/web-assets
+rm -rf "$stage" && mkdir -p "$stage"
+find "$host/assets" -maxdepth 1 -type f ! -name manifest.txt -exec cp {} "$stage/" \;
+"$py" "$root/tools/subset_fonts.py" "$stage" "$host"/assets/*.ttf --text "$root/bank/questions.tsv" \
+  "$root"/core/*.cpp "$root"/menus/*.cpp "$root"/play/*.cpp "$root"/popups/*.cpp "$root"/ui/*.cpp >/dev/null
+rm -f "$out"/howzat*.data
+toc=$("$py" "$root/web/pack.py" "$stage" "$out" "$root/web/packages.txt")
+
 # The page and what it links to.
-cp "$root/web/index.html" "$root/web/manifest.webmanifest" "$root"/web/icon-*.png "$out/"
+cp "$root/web/manifest.webmanifest" "$root"/web/icon-*.png "$out/"
 
 # The service worker caches every file of the folder; its version changes with any of them.
-files=(./ index.html manifest.webmanifest howzat.js howzat.wasm howzat.data)
-for f in "$out"/icon-*.png; do files+=("$(basename "$f")"); done
-version=$(cd "$out" && cat "${files[@]:1}" "$root/web/sw.js" | sha256sum | cut -c1-16)
+files=(./ index.html manifest.webmanifest howzat.js howzat.wasm)
+for f in "$out"/howzat-*.data "$out"/icon-*.png; do files+=("$(basename "$f")"); done
+version=$(cd "$out" && cat "${files[@]:2}" "$root/web/index.html" "$root/web/sw.js" | sha256sum | cut -c1-16)
 list=$(printf '"%s",' "${files[@]}")
 sed -e "s|__HOWZAT_VERSION__|$version|" -e "s|__HOWZAT_FILES__|[${list%,}]|" "$root/web/sw.js" > "$out/sw.js"
+# The page gets its cache name and the package table (JSON).
+"$py" - "$root/web/index.html" "$out/index.html" "$version" "$toc" <<'PY'
+import sys
+src, dst, version, toc = sys.argv[1:5]
+page = open(src, encoding='utf-8').read()
+open(dst, 'w', encoding='utf-8').write(page.replace('__HOWZAT_VERSION__', version).replace('__HOWZAT_PACKAGES__', toc))
+PY
 echo "web/build.sh: built $out (version $version)"

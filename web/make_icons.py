@@ -31,7 +31,3 @@ icon(192, 0.96).save(os.path.join(here, 'icon-192.png'), optimize=True)
 icon(512, 0.96).save(os.path.join(here, 'icon-512.png'), optimize=True)
 # A maskable icon keeps its content inside the middle 80% circle.
 icon(512, 0.74).save(os.path.join(here, 'icon-maskable-512.png'), optimize=True)
-# The loading screen's picture.
-t = title.resize((320, int(title.height * 320 / title.width)), Image.LANCZOS)
-t.quantize(256, method=Image.FASTOCTREE, dither=Image.FLOYDSTEINBERG).save(
-    os.path.join(here, 'icon-title.png'), optimize=True)

@@ -3,8 +3,8 @@
 // and platform/web/web.cpp.
 //
 // Sound: one AudioContext, made at start-up (browsers keep it suspended until the first touch, click
-// or key, when it is resumed). Each MP3 is read from the preloaded assets and decoded by the browser
-// once, on its first play. An effect is source -> gain -> stereo pan -> effects gain -> speakers, its
+// or key, when it is resumed). Each MP3 is read from the assets and decoded by the browser once, on
+// its first play; one still downloading (the menu's music is in the second package) when it arrives. An effect is source -> gain -> stereo pan -> effects gain -> speakers, its
 // pitch the source's playback rate; music has a gain of its own. A pause remembers where the effect
 // was, so a resume goes on from there. An effect asked for before sound may start is dropped (it
 // would play late on the first touch); music and looped effects wait for it.
@@ -108,15 +108,17 @@ var LibraryHowzat = {
         else if (entry.waiting) entry.waiting.push(done);
         return;
       }
-      entry = HowzatPage.buffers[path] = {buffer: null, waiting: [done]};
       var bytes;
       try {
         bytes = FS.readFile(path);
       } catch (e) {
-        entry.waiting = null;
+        // A file of the package still downloading is read once it is in (the menu's music).
+        if (window.howzatAwaitAsset && window.howzatAwaitAsset(path, function() { HowzatPage.load(path, done); })) return;
+        HowzatPage.buffers[path] = {buffer: null, waiting: null};
         HowzatPage.warnOnce('Audio: cannot read ' + path);
         return;
       }
+      entry = HowzatPage.buffers[path] = {buffer: null, waiting: [done]};
       var fail = function() {
         entry.waiting = null;
         HowzatPage.warnOnce('Audio: cannot decode ' + path);
@@ -347,6 +349,21 @@ var LibraryHowzat = {
     window.howzatFirstFrameMs = ms;
     window.howzatReady = true;
     window.dispatchEvent(new Event('howzatready'));
+  },
+
+  // The part (0 to 1) of a group of asset files that has arrived (web/index.html); 1 for a group the
+  // page does not download.
+  howzat_page_assets_arrived: function(group) {
+    var arrived = window.howzatArrived || {};
+    var part = arrived[UTF8ToString(group)];
+    return typeof part === 'number' ? part : 1;
+  },
+
+  // Where the canvas's top-left corner is in the page, in CSS pixels (the page centres it).
+  howzat_page_canvas_origin: function(xy) {
+    var r = Module.canvas.getBoundingClientRect();
+    HEAPF64[xy >> 3] = r.left;
+    HEAPF64[(xy >> 3) + 1] = r.top;
   },
 
   howzat_page_random: function() {

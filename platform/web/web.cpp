@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/assets.h"
 #include "engine/automation.h"
 #include "engine/engine.h"
 #include "engine/frame.h"
@@ -22,6 +23,8 @@ extern "C" {
 void howzat_page_log(const char* line);
 void howzat_page_started(double navigationToFirstFrameMs);
 std::uint32_t howzat_page_random();
+double howzat_page_assets_arrived(const char* group);
+void howzat_page_canvas_origin(double* xy);
 }
 
 namespace hz {
@@ -150,6 +153,8 @@ bool WebPlatform::start() {
   config.settings = std::make_unique<LocalStorageSettings>("howzat-settings");
   config.random = [] { return howzat_page_random(); };
   engine_ = std::make_unique<Engine>(std::move(config));
+  engine_->assets().setProgressSource(
+      [](std::string_view group) { return howzat_page_assets_arrived(std::string(group).c_str()); });
   touches_ = std::make_unique<TouchMap>(engine_->events());
   step_ = std::make_unique<FrameStep>(*engine_);
 
@@ -259,8 +264,10 @@ EM_BOOL WebPlatform::onTouch(int type, const EmscriptenTouchEvent* e, void* self
 EM_BOOL WebPlatform::onMouse(int type, const EmscriptenMouseEvent* e, void* self) {
   auto* p = static_cast<WebPlatform*>(self);
   if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
-  // The canvas fills the viewport from its top-left corner, so page coordinates are canvas ones.
-  const Vec2 at = p->design(e->clientX, e->clientY);
+  // Page coordinates less the canvas's corner (the page centres it between bands).
+  double origin[2] = {0, 0};
+  howzat_page_canvas_origin(origin);
+  const Vec2 at = p->design(e->clientX - origin[0], e->clientY - origin[1]);
   switch (type) {
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
       p->touches_->began(TouchMap::kMouse, at);

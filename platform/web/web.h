@@ -4,9 +4,11 @@
 //
 //   int main() { return hz::runWeb(createApplication()); }   // returns at once; frames follow
 //
-// The page (web/index.html) makes the canvas fill the viewport; each frame the drawable follows the
-// canvas's CSS size times the device pixel ratio, and the design space is stretched onto it (exact
-// fit). Touches and the mouse are touches, Escape and the browser's back are key 6, a hidden page or a
+// The page (web/index.html) sizes the canvas: in landscape the largest box of the viewport between
+// 1.6:1 and 16:9, centred between bands that take no touches (they are not the canvas). Each frame
+// the drawable follows the canvas's CSS size times the device pixel ratio, and the design space is
+// stretched onto it (exact fit). The page loads the asset files in groups (web/packages.txt); the
+// game asks it how far a group is (AssetStore::progress()). Touches and the mouse are touches, Escape and the browser's back are key 6, a hidden page or a
 // phone held in portrait sends the game to the background. Frames follow requestAnimationFrame; a
 // frame after a stall advances the game by one frame interval at most. The protocol's extra command
 // `timescale N` (1 to 16, default 1) runs N engine frames per animation frame, so browser tests can

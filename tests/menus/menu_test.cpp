@@ -49,6 +49,22 @@ TEST(Splash, ShowsOneSecondThenStartsTheMusicOnceAndTheMenu) {
   EXPECT_EQ(music[0]["t"].num(), 1.0);
 }
 
+// The browser downloads the menu's files while the splash shows: the splash stays until they are
+// in, and the menu and its music start on the frame they are.
+TEST(Splash, StaysUntilTheMenusFilesHaveArrived) {
+  GameDriver g;
+  double menu = 0;
+  g.engine().assets().setProgressSource([&menu](std::string_view group) { return group == "menu" ? menu : 0.0; });
+  g.frames(60 + 90);
+  EXPECT_EQ(g.scene(), "SplashScreen");
+  EXPECT_TRUE(GameDriver::events(g.audio(), "playMusic").empty());
+  EXPECT_TRUE(GameDriver::hasLine(g.log(), "Loading: the menu waits for its files"));
+  menu = 1;
+  g.frames(1);
+  EXPECT_EQ(g.scene(), "MainScreen");
+  EXPECT_EQ(GameDriver::events(g.audio(), "playMusic").size(), 1u);
+}
+
 TEST(Splash, PortraitWindowScalesThePictureToIt) {
   testgame::GameOptions o;
   o.frame = {768, 1024};
@@ -179,6 +195,37 @@ TEST_F(Menu, PlayLeadsToThePlayScreenThroughAFadeAndIgnoresASecondTap) {
   g.step(1);
   EXPECT_EQ(g.scene(), "Playarea");
   EXPECT_TRUE(g.tree()["transition"].isNull());
+}
+
+// The browser downloads the play screen's files while the splash and the menu show: a Play before
+// they are in shows how far they are, and the fade starts on the first frame they are complete.
+TEST_F(Menu, PlayBeforeTheRestOfTheFilesHasArrivedWaitsForThemShowingProgress) {
+  settle();
+  double game = 0.4;
+  g.engine().assets().setProgressSource([&game](std::string_view group) { return group == "game" ? game : 1; });
+  g.tapNode("playButton");
+  g.frames(60);
+  EXPECT_EQ(g.scene(), "MainScreen");
+  EXPECT_TRUE(g.tree()["transition"].isNull());
+  EXPECT_EQ(g.host().size(), 0u) << "nothing of the play screen's start has begun";
+  ASSERT_EQ(g.find("loadingLabel").size(), 1u);
+  EXPECT_EQ(g.find("loadingLabel")[0]["text"].str(), "Loading 40%");
+  EXPECT_TRUE(GameDriver::hasLine(g.log(), "Loading: Play waits for the rest of the game (40% arrived)"));
+
+  game = 0.75;
+  g.frames(1);
+  EXPECT_EQ(g.find("loadingLabel")[0]["text"].str(), "Loading 75%");
+  g.frames(300);
+  EXPECT_EQ(g.scene(), "MainScreen");
+
+  game = 1;
+  g.frames(1);
+  const Json tr = g.tree()["transition"];
+  EXPECT_EQ(tr["to"].str(), "Playarea");
+  EXPECT_EQ(tr["duration"].num(), 1);
+  EXPECT_EQ(g.host()[0]["call"].str(), "showCustomAds");
+  g.step(1);
+  EXPECT_EQ(g.scene(), "Playarea");
 }
 
 TEST_F(Menu, TouchEndWritesItsPositionAndATapOnNothingDoesNothing) {

@@ -57,9 +57,15 @@ async function profile(cdp, wire) {
     uploadThroughput: MOBILE.upBytesPerS,
   });
   const urls = new Map();
-  cdp.on('Network.requestWillBeSent', (e) => urls.set(e.requestId, e.request.url));
+  let start = null;
+  cdp.on('Network.requestWillBeSent', (e) => {
+    if (start === null) start = e.timestamp;
+    urls.set(e.requestId, { url: e.request.url, at: e.timestamp });
+  });
   cdp.on('Network.loadingFinished', (e) => {
-    wire.push({ url: urls.get(e.requestId), bytes: e.encodedDataLength });
+    const r = urls.get(e.requestId);
+    wire.push({ url: r.url, bytes: e.encodedDataLength, from: Math.round((r.at - start) * 1000),
+                to: Math.round((e.timestamp - start) * 1000) });
   });
 }
 
@@ -71,6 +77,14 @@ test('the first visit under the mobile profile, then the second from the service
   const wire = [];
   const cdp = await context.newCDPSession(page);
   await profile(cdp, wire);
+  // The service worker's own downloads (its install fetches what the page did not put in its cache).
+  const workerFetches = [];
+  context.on('requestfinished', (r) => {
+    if (r.serviceWorker()) {
+      workerFetches.push(r.sizes().then((z) => ({ url: r.url(), bytes: z.responseBodySize + z.responseHeadersSize,
+                                                 status: 0, from: -1, to: -1 })));
+    }
+  });
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: MOBILE.cpuSlowdown });
 
   await game.open(URL, { timescale: 1 });
@@ -79,6 +93,7 @@ test('the first visit under the mobile profile, then the second from the service
   // Play stands ready once it has flown in and stands still on the menu.
   await game.waitSettled({ name: 'playButton', within: 'MainScreen' });
   const readyAt = Math.round(await page.evaluate(() => performance.now()));
+  const readyGameTime = (await game.cmd('state')).t;
   // Back-dated by the settling time the wait asks for (game seconds, at most 60 frames a second).
   const playReady = readyAt - 250;
 
@@ -93,20 +108,26 @@ test('the first visit under the mobile profile, then the second from the service
 
   // Everything the first visit fetches has arrived once the service worker is in charge.
   await game.waitFor(() => navigator.serviceWorker.controller !== null, null, 'the service worker');
-  await game.waitFor(() => window.howzatLoaded !== false, null, 'every package');
+  await game.waitFor(() => window.howzatLoaded === true, null, 'every package');
+  for (const w of await Promise.all(workerFetches)) wire.push({ ...w, url: `${w.url} (service worker)` });
   const bytes = wire.reduce((s, r) => s + r.bytes, 0);
 
   figure('first visit, first frame', firstFrame, 'ms', `<= ${TARGET.firstFrameMs}`, firstFrame <= TARGET.firstFrameMs);
   figure('first visit, Play ready', playReady, 'ms', `<= ${TARGET.playReadyMs}`, playReady <= TARGET.playReadyMs);
+  // The game's own time from its first frame to Play standing still (the splash's second, the fly-in,
+  // the settling), against the page's: game time stands still on frames longer than one interval.
+  console.log(`#   game time to Play ready ${readyGameTime.toFixed(2)} s in ${((readyAt - firstFrame) / 1000).toFixed(2)} s after the first frame`);
   figure('first visit on the wire', (bytes / 1e6).toFixed(3), 'MB', `<= ${TARGET.wireBytes / 1e6}`,
          bytes <= TARGET.wireBytes);
-  for (const r of wire.sort((a, b) => b.bytes - a.bytes).slice(0, 6)) {
-    console.log(`#   ${String(r.bytes).padStart(8)} B  ${r.url.replace(URL, '/')}`);
+  for (const r of wire.sort((a, b) => b.bytes - a.bytes).slice(0, 8)) {
+    console.log(`#   ${String(r.bytes).padStart(8)} B  ${String(r.from).padStart(5)} to ${String(r.to).padStart(5)} ms  ${r.url.replace(URL, '/')}`);
   }
   figure('Play 5 s after it stood ready, game seconds to the play screen',
          (reached.t - tapped.t).toFixed(2), 's', 'no wait for downloads', waited.length === 0);
 
-  // The second visit: the worker answers from its cache.
+  // The second visit, the first page closed: the worker answers from its cache.
+  assert.deepEqual(game.errors, []);
+  await page.close();
   const second = await context.newPage();
   const cdp2 = await context.newCDPSession(second);
   await profile(cdp2, []);
@@ -116,8 +137,69 @@ test('the first visit under the mobile profile, then the second from the service
   const secondFirstFrame = Math.round(await second.evaluate(() => window.howzatFirstFrameMs));
   figure('second visit, first frame', secondFirstFrame, 'ms', `<= ${TARGET.secondFirstFrameMs}`,
          secondFirstFrame <= TARGET.secondFirstFrameMs);
+  const timings = await second.evaluate(() => performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'))
+    .map((e) => ({ name: e.name.replace(location.origin, ''), end: Math.round(e.responseEnd) })));
+  console.log(`#   second visit, answered by: ${timings.map((e) => `${e.name} ${e.end} ms`).join(', ')}`);
 
   assert.equal(waited.length, 0, `Play waited for downloads: ${JSON.stringify(waited)}`);
-  assert.deepEqual(game.errors, []);
   assert.deepEqual(game2.errors, []);
+});
+
+// On-screen width over height of a node, over that of its picture: 1 is undistorted.
+async function stretch(game, name) {
+  const box = await game.waitSettled({ name, within: 'MainScreen' });
+  const node = (await game.cmd(`find ${name}`)).nodes[0];
+  const rect = await game.page.evaluate(() => {
+    const b = document.getElementById('canvas').getBoundingClientRect();
+    return { width: b.width, height: b.height };
+  });
+  const [w, h] = [box[2] * rect.width / 1024, box[3] * rect.height / 768];
+  return (w / h) / (node.size[0] / node.size[1]);
+}
+
+// The menu's logged touch ends ("Vec2(x,y)") since the last look.
+async function touchEnds(game) {
+  const { log } = await game.records();
+  const seen = game.seenTouchEnds || 0;
+  game.seenTouchEnds = log.length;
+  return log.slice(seen).filter((l) => l.text.startsWith('Vec2(')).map((l) => l.text);
+}
+
+test('round buttons stay round at phone and tablet viewports; the bands take no touch', async (t) => {
+  for (const [width, height] of [[844, 390], [915, 412], [1200, 540], [1280, 800], [1024, 768]]) {
+    const context = await browser.newContext({ ...PHONE, viewport: { width, height }, deviceScaleFactor: 1 });
+    t.after(() => context.close());
+    const page = await context.newPage();
+    const game = new HowzatPage(page);
+    await game.open(URL);
+    const ratio = await stretch(game, 'soundButton');
+    figure(`distortion at ${width}x${height}`, `${((ratio - 1) * 100).toFixed(1)}`, '%',
+           `within ${Math.round(TARGET.distortion * 100)}`, Math.abs(ratio - 1) <= TARGET.distortion);
+    assert.ok(Math.abs(ratio - 1) <= TARGET.distortion, `a round button is ${ratio.toFixed(3)}x wider than tall`);
+
+    const rect = await page.evaluate(() => {
+      const b = document.getElementById('canvas').getBoundingClientRect();
+      return { left: b.left, top: b.top, width: b.width, height: b.height };
+    });
+    const aspect = rect.width / rect.height;
+    assert.ok(aspect >= 1.6 - 0.01 && aspect <= 16 / 9 + 0.01, `the frame is ${aspect.toFixed(3)}:1`);
+    assert.ok(Math.abs(rect.left * 2 + rect.width - width) <= 1 && Math.abs(rect.top * 2 + rect.height - height) <= 1,
+              `the frame is centred (${JSON.stringify(rect)})`);
+
+    // A touch in a band reaches nothing; a touch and a click at one point of the frame reach the same
+    // design point.
+    await touchEnds(game);
+    if (rect.left >= 4) await page.touchscreen.tap(rect.left / 2, height / 2);
+    if (rect.top >= 4) await page.touchscreen.tap(width / 2, rect.top / 2);
+    const p = await game.cssPoint(400, 640);
+    await page.touchscreen.tap(p.x, p.y);
+    await page.mouse.click(p.x, p.y);
+    await game.waitFor(() => window.__hz.run('state').t > 0, null, 'a frame');
+    await game.cmd('frames 2');
+    const ends = await touchEnds(game);
+    assert.equal(ends.length, 2, `one touch end each for the tap and the click in the frame, none for the bands: ${ends}`);
+    assert.equal(ends[0], ends[1], 'the click lands where the tap does');
+    assert.deepEqual(game.errors, []);
+    await context.close();
+  }
 });

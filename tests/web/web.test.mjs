@@ -151,11 +151,11 @@ test('after one load the game reloads and plays with the network cut', async (t)
   await page.reload();
   await page.waitForFunction(() => window.howzatReady === true, null, { timeout: 120000 });
   await game.cmd('timescale 16');
-  for (const file of ['howzat.js', 'howzat.wasm', 'howzat.data']) {
+  const drawnAt = await startGame(game);
+  for (const file of ['howzat.js', 'howzat.wasm', 'howzat-first.data', 'howzat-menu.data', 'howzat-game.data']) {
     const r = served.find((s) => s.url.endsWith(`/${file}`));
     assert.ok(r && r.worker && r.status === 200, `${file} from the service worker`);
   }
-  const drawnAt = await startGame(game);
   const after = await answer(game, drawnAt, await game.rightAnswer());
   await game.waitLog('Right Answer', after);
   assert.deepEqual(game.errors, []);
