@@ -50,6 +50,16 @@ void storeAdScale(hz::Engine& e) {
 
 }  // namespace
 
+hz::AppDescription AppDelegate::description() const {
+  hz::AppDescription d;
+  d.title = "Howzat";
+  d.dataFolder = "Howzat";
+  d.settingsHeader = "howzat-settings 1";
+  // The system fonts the screens name, drawn with the fonts the build takes from Debian's packages.
+  d.systemFonts = {{"Arial", "LiberationSans-Regular.ttf"}, {"Arial Rounded MT Bold", "Comfortaa-Bold.ttf"}};
+  return d;
+}
+
 hz::PixelFormat AppDelegate::pixelFormat() {
   hz::PixelFormat f;
   f.red = f.green = f.blue = f.alpha = 8;

@@ -1,5 +1,5 @@
-// The application object: pixel format, the start-up sequence, and the background and foreground
-// handlers. A platform makes one with createApplication() and calls its four hooks.
+// The application object: the game's name, data folder, settings header and system fonts, the pixel
+// format, the start-up sequence, and the background and foreground handlers. A platform makes one with createApplication() and calls its four hooks.
 #pragma once
 
 #include <memory>
@@ -8,6 +8,7 @@
 
 class AppDelegate : public hz::Application {
  public:
+  hz::AppDescription description() const override;
   hz::PixelFormat pixelFormat() override;
   bool finishedLaunching() override;
   void enteredBackground() override;

@@ -1,14 +1,33 @@
-// The application object: the four calls a platform makes into the game.
+// The application object: what the game is called and keeps, and the four calls a platform makes
+// into it.
 //
 //   class Game : public hz::Application {
+//     hz::AppDescription description() const override {
+//       return {.title = "Game", .dataFolder = "Game", .settingsHeader = "game-settings 1",
+//               .systemFonts = {{"Arial", "LiberationSans-Regular.ttf"}}};
+//     }
 //     bool finishedLaunching() override { ...; engine.runWithScene(first); return true; }
 //   };
 //
-// A platform asks pixelFormat() before it makes the drawing surface, calls finishedLaunching() once,
-// then enteredBackground() and enteringForeground() in alternation.
+// A platform reads description() first (for its window, its data folder and the engine's
+// configuration) and pixelFormat() before it makes the drawing surface, calls finishedLaunching()
+// once, then enteredBackground() and enteringForeground() in alternation.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace hz {
+
+struct AppDescription {
+  std::string title = "Game";      // the window's title, and the name the platform's messages give
+  std::string dataFolder = "Game";  // the folder of the user's data in the platform's place for it
+  std::string settingsHeader = "settings 1";  // the first line of the stored settings
+  // System font names to font files of the asset folder. The first is the one a name that is not
+  // here falls back to.
+  std::vector<std::pair<std::string, std::string>> systemFonts;
+};
 
 struct PixelFormat {
   int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8, samples = 0;
@@ -17,6 +36,7 @@ struct PixelFormat {
 class Application {
  public:
   virtual ~Application() = default;
+  virtual AppDescription description() const { return {}; }
   virtual PixelFormat pixelFormat() { return {}; }
   virtual bool finishedLaunching() = 0;
   virtual void enteredBackground() {}

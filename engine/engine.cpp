@@ -29,7 +29,6 @@ MainQueue* g_postQueue = nullptr;
 
 Engine::Engine(EngineConfig config)
     : frameSize_(config.frameSize),
-      platformMakesView_(config.platformMakesView),
       random_(std::move(config.random)),
       events_(*this),
       previous_(g_current.load(std::memory_order_acquire)) {
@@ -39,13 +38,14 @@ Engine::Engine(EngineConfig config)
   host_ = std::make_unique<Host>(std::move(config.host), clock);
   automation_ = std::make_unique<Automation>(*this);
   if (config.record) automation_->startRecording();
-  settings_ = std::make_unique<Settings>(config.settings ? std::move(config.settings)
-                                                         : std::make_unique<MemorySettingsStorage>());
+  settings_ = std::make_unique<Settings>(
+      config.settings ? std::move(config.settings) : std::make_unique<MemorySettingsStorage>(),
+      config.app.settingsHeader);
   settings_->load();
   assets_ = std::make_unique<AssetStore>(config.assetRoot);
   pictures_ = std::make_unique<Pictures>(*assets_);
   fonts_ = std::make_unique<FontCache>(*assets_);
-  if (platformMakesView_) view_ = std::make_unique<View>("platform", frameSize_);
+  for (auto& [name, file] : config.app.systemFonts) fonts_->mapSystemFont(std::move(name), std::move(file));
   std::lock_guard lock(g_postMutex);
   previousPostQueue_ = g_postQueue;
   g_postQueue = &mainQueue_;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/application.h"
 #include "engine/audio.h"
 #include "engine/drawlist.h"
 #include "engine/geometry.h"
@@ -77,8 +78,8 @@ struct EngineConfig {
   std::unique_ptr<SettingsStorage> settings;
   // The random seam: every arc4random() call of the game goes here.
   std::function<std::uint32_t()> random;
-  // Whether the platform made a view itself before the game starts (as a host app does).
-  bool platformMakesView = false;
+  // The application's name for its settings and its system fonts (the rest is the platform's).
+  AppDescription app;
   // Record log lines, audio and host calls for the automation protocol from the very start, so the
   // engine's own start (a damaged settings file, say) shows in the replies too.
   bool record = false;
@@ -112,8 +113,6 @@ class Engine {
   Size frameSize() const { return frameSize_; }
   void setFrameSize(Size s);
   Size designSize() const { return view_ ? view_->designSize() : frameSize_; }
-  Size visibleSize() const { return designSize(); }
-  Vec2 visibleOrigin() const { return {0, 0}; }
   float contentScaleFactor() const { return contentScale_; }
   void setContentScaleFactor(float s) { contentScale_ = s; }
   bool statsOverlay() const { return stats_; }
@@ -218,7 +217,6 @@ class Engine {
   static void drawTree(const Node& node, DrawList& list, const Affine& parent, float opacity, Color3 color);
 
   Size frameSize_;
-  bool platformMakesView_ = false;
   std::unique_ptr<View> view_;
   float contentScale_ = 1;
   bool stats_ = false;

@@ -471,10 +471,7 @@ float Font::kern(int g1, int g2, float size) const {
 
 // ---- Cache ---------------------------------------------------------------------------------------
 
-FontCache::FontCache(const AssetStore& assets) : assets_(assets) {
-  mapSystemFont("Arial", "LiberationSans-Regular.ttf");
-  mapSystemFont("Arial Rounded MT Bold", "Comfortaa-Bold.ttf");
-}
+FontCache::FontCache(const AssetStore& assets) : assets_(assets) {}
 
 std::shared_ptr<const Font> FontCache::get(std::string_view file) {
   if (auto it = fonts_.find(file); it != fonts_.end()) {
@@ -493,6 +490,7 @@ std::shared_ptr<const Font> FontCache::get(std::string_view file) {
 }
 
 void FontCache::mapSystemFont(std::string name, std::string file) {
+  if (systemFonts_.empty()) fallback_ = name;
   systemFonts_.insert_or_assign(std::move(name), std::move(file));
 }
 
@@ -500,9 +498,10 @@ std::shared_ptr<const Font> FontCache::system(std::string_view name) {
   auto it = systemFonts_.find(name);
   if (it == systemFonts_.end()) {
     if (warnedSystem_.emplace(std::string(name), true).second) {
-      log("System font \"%s\" is not mapped; using Arial", AssetStore::printable(name).c_str());
+      log("System font \"%s\" is not mapped; using %s", AssetStore::printable(name).c_str(),
+          fallback_.empty() ? "none" : fallback_.c_str());
     }
-    it = systemFonts_.find(std::string_view("Arial"));
+    it = systemFonts_.find(std::string_view(fallback_));
     if (it == systemFonts_.end()) {
       return nullptr;
     }

@@ -1,6 +1,7 @@
 // Fonts and text layout, measured with the real TrueType font so every backend gets the same sizes.
 //
-//   hz::FontCache fonts(assets);                  // "Arial" and "Arial Rounded MT Bold" come mapped
+//   hz::FontCache fonts(assets);
+//   fonts.mapSystemFont("Arial", "LiberationSans-Regular.ttf");   // the first mapped is the fallback
 //   auto font = fonts.get("Cricket.ttf");         // nullptr (logged once) when missing or corrupt
 //   hz::TextStyle style{.size = 32, .boxWidth = 450, .hAlign = hz::HAlign::Center, .shrink = true};
 //   hz::TextLayout layout = hz::layoutText(*font, "Right answer – well played", style);
@@ -90,13 +91,15 @@ class FontCache {
 
   // Which font file a system font name stands for.
   void mapSystemFont(std::string name, std::string file);
-  // Unknown names fall back to the mapping of "Arial" (one log line per unknown name).
+  // Unknown names fall back to the name mapped first (one log line per unknown name); nullptr when
+  // none is mapped.
   std::shared_ptr<const Font> system(std::string_view name);
 
  private:
   const AssetStore& assets_;
   std::map<std::string, std::shared_ptr<const Font>, std::less<>> fonts_;
   std::map<std::string, std::string, std::less<>> systemFonts_;
+  std::string fallback_;
   std::map<std::string, bool, std::less<>> warnedSystem_;
 };
 

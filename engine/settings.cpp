@@ -15,8 +15,6 @@ namespace hz {
 
 namespace {
 
-constexpr std::string_view kHeader = "howzat-settings 1\n";
-
 std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 }  // namespace
@@ -115,8 +113,9 @@ bool FileSettingsStorage::write(std::string_view content) {
 
 // ---- Text form -----------------------------------------------------------------------------------
 
-std::string Settings::serialize(const std::map<std::string, Value, std::less<>>& values) {
-  std::string out(kHeader);
+std::string Settings::serialize(const std::map<std::string, Value, std::less<>>& values, std::string_view header) {
+  std::string out(header);
+  out += '\n';
   for (const auto& [key, value] : values) {
     out += std::holds_alternative<float>(value) ? "f " : "b ";
     out += std::to_string(key.size());
@@ -137,17 +136,17 @@ std::string Settings::serialize(const std::map<std::string, Value, std::less<>>&
 }
 
 std::optional<std::map<std::string, Settings::Value, std::less<>>> Settings::parse(
-    std::string_view text, std::string* error) {
+    std::string_view text, std::string* error, std::string_view header) {
   auto fail = [&](std::string why) -> std::optional<std::map<std::string, Value, std::less<>>> {
     if (error) {
       *error = std::move(why);
     }
     return std::nullopt;
   };
-  if (!text.starts_with(kHeader)) {
-    return fail("no \"howzat-settings 1\" header");
+  if (!text.starts_with(header) || text.substr(header.size(), 1) != "\n") {
+    return fail("no \"" + std::string(header) + "\" header");
   }
-  size_t p = kHeader.size();
+  size_t p = header.size() + 1;
   std::map<std::string, Value, std::less<>> values;
   auto readCount = [&](size_t& at, char terminator, size_t& n) {
     const char* first = text.data() + at;
@@ -217,7 +216,8 @@ std::optional<std::map<std::string, Settings::Value, std::less<>>> Settings::par
 
 // ---- Store ---------------------------------------------------------------------------------------
 
-Settings::Settings(std::unique_ptr<SettingsStorage> storage) : storage_(std::move(storage)) {}
+Settings::Settings(std::unique_ptr<SettingsStorage> storage, std::string header)
+    : storage_(std::move(storage)), header_(std::move(header)) {}
 
 void Settings::load() {
   values_.clear();
@@ -226,7 +226,7 @@ void Settings::load() {
     return;
   }
   std::string why;
-  if (auto parsed = parse(*text, &why)) {
+  if (auto parsed = parse(*text, &why, header_)) {
     values_ = std::move(*parsed);
   } else {
     log("Settings are unreadable (%s); starting with empty settings", why.c_str());
@@ -263,7 +263,7 @@ bool Settings::getBool(std::string_view key, bool fallback) const {
 
 bool Settings::flush() {
   ++flushes_;
-  if (storage_->write(serialize(values_))) {
+  if (storage_->write(serialize(values_, header_))) {
     return true;
   }
   const std::string why = storage_->lastError();

@@ -6,7 +6,7 @@
 //   settings.flush();                         // written to a new file, then renamed into place
 //
 // The stored text is
-//   howzat-settings 1
+//   settings 1                  the header line: the application's own (AppDescription), or this
 //   f 11:MusicVolume 0.5        one entry a line: type, key length, ':', key, ' ', value
 //   b 6:Sound? true
 //   end 2                       the number of entries, then a final newline
@@ -23,6 +23,9 @@
 #include <variant>
 
 namespace hz {
+
+// The header line of a store whose application names none.
+inline constexpr std::string_view kSettingsHeader = "settings 1";
 
 class SettingsStorage {
  public:
@@ -76,7 +79,8 @@ class Settings {
  public:
   using Value = std::variant<float, bool>;
 
-  explicit Settings(std::unique_ptr<SettingsStorage> storage);
+  // `header` is the first line of the stored text (without its newline); a text with another is refused.
+  explicit Settings(std::unique_ptr<SettingsStorage> storage, std::string header = std::string(kSettingsHeader));
 
   // Replaces the values with the stored ones; corrupt or truncated content is one log line and an
   // empty store.
@@ -97,12 +101,14 @@ class Settings {
   SettingsStorage& storage() { return *storage_; }
 
   // The stored text form (see above); parse gives nullopt and *error for anything not exactly that.
-  static std::string serialize(const std::map<std::string, Value, std::less<>>& values);
-  static std::optional<std::map<std::string, Value, std::less<>>> parse(std::string_view text,
-                                                                        std::string* error);
+  static std::string serialize(const std::map<std::string, Value, std::less<>>& values,
+                               std::string_view header = kSettingsHeader);
+  static std::optional<std::map<std::string, Value, std::less<>>> parse(std::string_view text, std::string* error,
+                                                                        std::string_view header = kSettingsHeader);
 
  private:
   std::unique_ptr<SettingsStorage> storage_;
+  std::string header_;
   std::map<std::string, Value, std::less<>> values_;
   int flushes_ = 0;
 };

@@ -170,8 +170,8 @@ double secondsSinceProcessStart() {
   return cpuSeconds(CLOCK_BOOTTIME) - start;
 }
 
-std::string settingsPath() {
-  char* dir = SDL_GetPrefPath("", "Howzat");
+std::string settingsPath(const std::string& dataFolder) {
+  char* dir = SDL_GetPrefPath("", dataFolder.c_str());
   if (!dir) {
     log("Settings: no user data folder (%s); settings are kept in memory", SDL_GetError());
     return {};
@@ -271,8 +271,9 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
   }
   int status = 0;
   {
+    AppDescription description = app->description();
     const PixelFormat format = app->pixelFormat();
-    auto window = GlWindow::open("Howzat", options.window, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI, format,
+    auto window = GlWindow::open(description.title.c_str(), options.window, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI, format,
                                  &error);
     if (!window) {
       std::fprintf(stderr, "howzat: %s\n", error.c_str());
@@ -287,7 +288,9 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
     config.frameSize = window->drawableSize();
     config.audio = openMixerAudio(options.assets);
     config.host = std::make_unique<DesktopHost>();
-    const std::string settings = options.settingsFile.empty() ? settingsPath() : options.settingsFile;
+    const std::string settings =
+        options.settingsFile.empty() ? settingsPath(description.dataFolder) : options.settingsFile;
+    config.app = std::move(description);
     if (!settings.empty()) config.settings = std::make_unique<FileSettingsStorage>(settings);
     config.random = [] { return static_cast<std::uint32_t>(::arc4random()); };
     auto engine = std::make_unique<Engine>(std::move(config));

@@ -1,5 +1,6 @@
-// The desktop platform: the game in an SDL2 window ("Howzat", 1136 x 640, resizable) drawn by the GLES2
-// renderer, with sound on SDL2_mixer, settings in the user's data folder and the system's arc4random.
+// The desktop platform: the game in an SDL2 window (titled as the application says, 1136 x 640,
+// resizable) drawn by the GLES2 renderer, with sound on SDL2_mixer, settings in the user's data folder
+// for the application and the system's arc4random.
 // Only SDL's video and audio subsystems are started; joystick and haptic start-up can stall for seconds.
 //
 //   int main(int argc, char** argv) {
@@ -51,7 +52,7 @@ class DesktopEvents {
 struct DesktopOptions {
   std::string assets;
   Size window{1136, 640};
-  std::string settingsFile;  // empty: "settings.txt" in the user's data folder for Howzat
+  std::string settingsFile;  // empty: "settings.txt" in the user's data folder for the application
   long long frames = 0;      // quit after this many frames (0: run until closed)
   bool stats = false;        // print timing and draw-call figures to stderr at the end
   bool offscreen = false;    // draw into SDL's offscreen driver: no window, no display needed

@@ -74,6 +74,7 @@ Headless::Headless(HeadlessOptions options, std::unique_ptr<Application> app)
   config.random = [this] { return static_cast<std::uint32_t>(random_()); };
   config.audio = std::make_unique<HeadlessAudio>(options_.assets);
   config.record = true;
+  config.app = app_->description();
   if (!options_.settingsFile.empty()) {
     config.settings = std::make_unique<FileSettingsStorage>(options_.settingsFile);
   }

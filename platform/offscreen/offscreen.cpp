@@ -27,7 +27,8 @@ OffscreenRenderer::OffscreenRenderer(Headless& platform, std::string* error, Ren
   }
   // The window only carries the context; frames are drawn into a framebuffer of the frame size, which
   // follows the frame size whatever the offscreen driver does with its surface.
-  window_ = GlWindow::open("Howzat", {16, 16}, SDL_WINDOW_HIDDEN, platform.pixelFormat(), error);
+  window_ = GlWindow::open(platform.app().description().title.c_str(), {16, 16}, SDL_WINDOW_HIDDEN,
+                           platform.pixelFormat(), error);
   if (!window_) return;
   glGenFramebuffers(1, &framebuffer_);
   glGenTextures(1, &colour_);

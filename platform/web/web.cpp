@@ -150,7 +150,9 @@ bool WebPlatform::start() {
   config.frameSize = drawable.width >= drawable.height ? drawable : Size{drawable.height, drawable.width};
   config.audio = std::make_unique<WebAudio>(config.assetRoot);
   config.host = std::make_unique<WebHost>();
-  config.settings = std::make_unique<LocalStorageSettings>("howzat-settings");
+  config.app = app_->description();
+  // Stored under the same name as on the desktop: the data folder's settings.txt.
+  config.settings = std::make_unique<LocalStorageSettings>(config.app.dataFolder + "/settings.txt");
   config.random = [] { return howzat_page_random(); };
   engine_ = std::make_unique<Engine>(std::move(config));
   engine_->assets().setProgressSource(
@@ -309,7 +311,7 @@ EM_BOOL WebPlatform::onVisibility(int, const EmscriptenVisibilityChangeEvent* e,
 int runWeb(std::unique_ptr<Application> app) {
   // The platform lives as long as the page: frames and the page's calls reach it after main returns.
   g_platform = new WebPlatform(std::move(app));
-  if (!g_platform->start()) log("Howzat could not start in this browser");
+  if (!g_platform->start()) log("The game could not start in this browser");
   return 0;
 }
 

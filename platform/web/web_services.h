@@ -8,7 +8,7 @@
 //
 //   config.audio = std::make_unique<hz::WebAudio>("assets");
 //   config.host = std::make_unique<hz::WebHost>();
-//   config.settings = std::make_unique<hz::LocalStorageSettings>("howzat-settings");
+//   config.settings = std::make_unique<hz::LocalStorageSettings>("Game/settings.txt");
 //
 // Without WebAudio (or before the browser lets sound start) effects are dropped and the music state is
 // still kept, as with NullAudio; a browser that refuses storage (private mode, full quota) fails the write with its reason.

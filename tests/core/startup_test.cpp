@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "bank/QuestionBank.h"
+#include "core/AppDelegate.h"
 #include "core/GameState.h"
 #include "engine/settings.h"
 #include "support/game_driver.h"
@@ -69,7 +70,7 @@ TEST(StartUpState, LadderAndBankAreBuiltOnce) {
 TEST(StartUpState, StoredScaleFromAnEarlierRunIsOneAfterStartUpFlushedTwice) {
   const std::string path = std::string(HOWZAT_BINARY_DIR) + "/startup-settings.txt";
   {
-    hz::Settings earlier(std::make_unique<hz::FileSettingsStorage>(path));
+    hz::Settings earlier(std::make_unique<hz::FileSettingsStorage>(path), AppDelegate().description().settingsHeader);
     earlier.setFloat("adScaleRation", 0.83f);
     earlier.setBool("Save_isAdLoaded", true);
     ASSERT_TRUE(earlier.flush());
@@ -81,9 +82,26 @@ TEST(StartUpState, StoredScaleFromAnEarlierRunIsOneAfterStartUpFlushedTwice) {
   EXPECT_EQ(s["values"]["adScaleRation"].num(), 1.0);
   EXPECT_TRUE(s["values"]["Save_isAdLoaded"].boolean()) << "start-up leaves the other setting alone";
   EXPECT_EQ(s["flushes"].integer(), 2);
-  hz::Settings after(std::make_unique<hz::FileSettingsStorage>(path));
+  hz::Settings after(std::make_unique<hz::FileSettingsStorage>(path), AppDelegate().description().settingsHeader);
   after.load();
   EXPECT_EQ(after.getFloat("adScaleRation"), 1.0f);
+  std::remove(path.c_str());
+}
+
+// The game names its own settings: the file start-up writes opens with the game's header line.
+TEST(StartUpState, TheStoredSettingsCarryTheGamesHeader) {
+  const std::string path = std::string(HOWZAT_BINARY_DIR) + "/startup-header-settings.txt";
+  std::remove(path.c_str());
+  {
+    GameOptions o;
+    o.settingsFile = path;
+    GameDriver g(o);
+    ASSERT_EQ(g.settings()["flushes"].integer(), 2);
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "howzat-settings 1");
   std::remove(path.c_str());
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "fixtures/system_fonts.h"
 
 namespace hz::test {
 
@@ -18,6 +19,7 @@ class EngineTest : public ::testing::Test {
     previousSink_ = setLogSink([this](std::string_view l) { logLines.emplace_back(l); });
     EngineConfig config;
     config.assetRoot = HOWZAT_TEST_ASSET_DIR;
+    config.app.systemFonts = systemFonts();
     config.random = [this] { return static_cast<std::uint32_t>(rng_()); };
     engine_ = std::make_unique<Engine>(std::move(config));
     engine_->createView("test").setDesignSize({1024, 768}, ResolutionPolicy::ExactFit);

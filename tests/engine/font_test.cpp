@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "fixtures/log_capture.h"
+#include "fixtures/system_fonts.h"
 
 namespace hz {
 namespace {
@@ -458,6 +459,7 @@ TEST_F(FontCacheTest, LoadsOnceAndLogsFailuresOnce) {
 TEST_F(FontCacheTest, SystemFontsMapToFilesAndFallBackToArial) {
   AssetStore assets(root_.string());
   FontCache cache(assets);
+  for (auto& [name, file] : test::systemFonts()) cache.mapSystemFont(name, file);
   test::LogCapture logs;
   auto arial = cache.system("Arial");
   ASSERT_TRUE(arial);

@@ -99,26 +99,61 @@ TEST(Settings, EveryTruncationIsOneLineAndAnEmptyStore) {
   }
 }
 
+// The header line is the application's: its store writes it, reads it back, and refuses a text under
+// another application's header, as that application's store refuses this one.
+TEST(Settings, TheHeaderLineIsTheApplicationsOwn) {
+  auto storage = std::make_unique<MemorySettingsStorage>();
+  auto* mem = storage.get();
+  Settings mine(std::move(storage), "quiz-settings 3");
+  mine.setBool("Sound", true);
+  ASSERT_TRUE(mine.flush());
+  ASSERT_TRUE(mem->content());
+  EXPECT_EQ(*mem->content(), "quiz-settings 3\nb 5:Sound true\nend 1\n");
+
+  Settings again(std::make_unique<MemorySettingsStorage>(*mem->content()), "quiz-settings 3");
+  again.load();
+  EXPECT_TRUE(again.getBool("Sound"));
+
+  struct Case {
+    const char* header;
+    std::string text;
+  };
+  const Case refused[] = {
+      {"settings 1", *mem->content()},
+      {"quiz-settings 3", "settings 1\nend 0\n"},
+      {"quiz-settings 3", "quiz-settings 30\nend 0\n"},
+      {"quiz-settings 3", "quiz-settings 3"},
+  };
+  for (const Case& c : refused) {
+    Settings other(std::make_unique<MemorySettingsStorage>(c.text), c.header);
+    test::LogCapture logs;
+    other.load();
+    EXPECT_TRUE(other.values().empty()) << c.header << " / " << c.text;
+    ASSERT_EQ(logs.lines.size(), 1u) << c.header << " / " << c.text;
+    EXPECT_NE(logs.lines[0].find(std::string("no \"") + c.header + "\" header"), std::string::npos) << logs.lines[0];
+  }
+}
+
 TEST(Settings, CorruptContentIsOneLineAndAnEmptyStore) {
   const std::string good = sampleText();
   const std::string cases[] = {
       "garbage",
       std::string(1000, '\0'),
-      "howzat-settings 2\nend 0\n",
-      "howzat-settings 1\nend 1\n",                      // count too high
-      "howzat-settings 1\nf 1:a 1\nend 0\n",             // count too low
-      "howzat-settings 1\nf 1:a 1\nf 1:a 2\nend 2\n",    // the same key twice
-      "howzat-settings 1\nf 1:a one\nend 1\n",
-      "howzat-settings 1\nf 1:a 1.5.2\nend 1\n",
-      "howzat-settings 1\nb 1:a yes\nend 1\n",
-      "howzat-settings 1\nx 1:a 1\nend 1\n",
-      "howzat-settings 1\nf 9:a 1\nend 1\n",             // key length past the line
-      "howzat-settings 1\nf 99999999999999999999999:a 1\nend 1\n",
-      "howzat-settings 1\nf -1:a 1\nend 1\n",
-      "howzat-settings 1\nf 1:a\nend 1\n",
-      "howzat-settings 1\nend 0\nextra",
-      "howzat-settings 1\nend 0",
-      "howzat-settings 1\nend x\n",
+      "settings 2\nend 0\n",
+      "settings 1\nend 1\n",                      // count too high
+      "settings 1\nf 1:a 1\nend 0\n",             // count too low
+      "settings 1\nf 1:a 1\nf 1:a 2\nend 2\n",    // the same key twice
+      "settings 1\nf 1:a one\nend 1\n",
+      "settings 1\nf 1:a 1.5.2\nend 1\n",
+      "settings 1\nb 1:a yes\nend 1\n",
+      "settings 1\nx 1:a 1\nend 1\n",
+      "settings 1\nf 9:a 1\nend 1\n",             // key length past the line
+      "settings 1\nf 99999999999999999999999:a 1\nend 1\n",
+      "settings 1\nf -1:a 1\nend 1\n",
+      "settings 1\nf 1:a\nend 1\n",
+      "settings 1\nend 0\nextra",
+      "settings 1\nend 0",
+      "settings 1\nend x\n",
       good + "f 1:z 1\n",
       good.substr(0, good.size() / 2) + good,
   };
@@ -210,7 +245,7 @@ TEST_F(FileSettingsTest, AFailedWriteKeepsTheOldFileAndCleansUp) {
   fs::create_directories(target);
   std::ofstream(target / "inside") << "old";
   FileSettingsStorage storage(target.string());
-  EXPECT_FALSE(storage.write("howzat-settings 1\nend 0\n"));
+  EXPECT_FALSE(storage.write("settings 1\nend 0\n"));
   EXPECT_FALSE(storage.lastError().empty());
   EXPECT_EQ(entries(), (std::vector<std::string>{"settings.txt"}));
   EXPECT_TRUE(fs::exists(target / "inside"));

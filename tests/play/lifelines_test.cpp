@@ -291,45 +291,36 @@ TEST_P(LifelinePoll, BarsPumpThenShowSharesThatAddUpToOneWithTheRightLongestAndC
     EXPECT_NEAR(bar["scale"][0].num(), 0.5, 0.02) << "half way up the first refill";
   }
 
-  // Bar 0 ends its three pumps between 6.9 and 8.1 s after the poll began; then the shares are set.
+  // Bar 0 ends its three pumps between 6.9 and 8.1 s after the poll began: the music comes back and
+  // every bar heads for its share, which it reaches 0.3 s later.
+  bool resumed = false;
   Json result;
-  while (s.since() - used < 8.2) {
+  while (!resumed && s.since() - used < 8.2) {
     s.run(kFrame);
-    const Json lines = s.g.log();
-    if (!linesStartingWith(lines, std::to_string(right) + " ").empty()) {
-      result = lines;
-      break;
-    }
+    result = s.g.log();
+    for (const Json& e : GameDriver::events(s.g.audio(), "resumeEffect")) resumed |= e["id"].integer() == music;
   }
+  EXPECT_TRUE(resumed) << "the music comes back when the bars settle";
   const double settled = s.since() - used;
   ASSERT_GE(settled, 6.9 - 1e-6);
   ASSERT_LE(settled, 8.1 + kFrame);
-  const auto rightLine = linesStartingWith(result, std::to_string(right) + " ");
-  ASSERT_EQ(rightLine.size(), 1u);
-  int loggedRight = -1;
-  float share = 0;
-  ASSERT_EQ(std::sscanf(rightLine[0]["text"].str().c_str(), "%d %f", &loggedRight, &share), 2);
-  EXPECT_EQ(loggedRight, right);
+  const double settledAt = s.since();
+  s.run(0.3);
   std::array<double, 4> shares{};
-  shares[static_cast<std::size_t>(right)] = share;
+  for (int k = 0; k < 4; ++k) {
+    const Json bar = s.g.node("pollBars[" + std::to_string(k) + "]");
+    EXPECT_EQ(bar["actions"].integer(), 0) << k;
+    shares[static_cast<std::size_t>(k)] = bar["scale"][0].num();
+  }
+  const double share = shares[static_cast<std::size_t>(right)];
   EXPECT_GE(share, 0.55);
   EXPECT_LE(share, 0.65);
-  std::vector<int> wrongOrder;
-  for (const Json& l : result.items()) {
-    int j = -1;
-    float w = 0;
-    if (std::sscanf(l["text"].str().c_str(), "%d= %f", &j, &w) == 2 && l["text"].str().find('=') != std::string::npos) {
-      wrongOrder.push_back(j);
-      shares[static_cast<std::size_t>(j)] = w;
-    }
-  }
   std::vector<int> expected;
   for (int j = 0; j < 4; ++j) {
     if (j != right) expected.push_back(j);
   }
-  EXPECT_EQ(wrongOrder, expected) << "the wrong options in increasing position";
   const double w1 = shares[static_cast<std::size_t>(expected[0])];
-  EXPECT_GE(w1, 0.2);
+  EXPECT_GE(w1, 0.2) << "the first wrong option in increasing position";
   EXPECT_LE(w1, 0.3);
   double sum = 0;
   for (int j = 0; j < 4; ++j) {
@@ -340,13 +331,24 @@ TEST_P(LifelinePoll, BarsPumpThenShowSharesThatAddUpToOneWithTheRightLongestAndC
     }
   }
   EXPECT_NEAR(sum, 1.0, 4e-6);
-  bool resumed = false;
-  for (const Json& e : GameDriver::events(s.g.audio(), "resumeEffect")) resumed |= e["id"].integer() == music;
-  EXPECT_TRUE(resumed) << "the music comes back when the bars settle";
+  // The settling frame's debug lines name the same shares: the right option, then the wrong ones in
+  // increasing position.
+  auto line = [&](int j, const char* format) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, j, shares[static_cast<std::size_t>(j)]);
+    return std::string(text);
+  };
+  std::vector<std::string> wanted{line(right, "%d %f")};
+  for (int j : expected) wanted.push_back(line(j, "%d= %f"));
+  std::vector<std::string> got;
+  for (const Json& l : result.items()) {
+    for (const std::string& w : wanted) {
+      if (l["text"].str() == w) got.push_back(w);
+    }
+  }
+  EXPECT_EQ(got, wanted);
 
   // Every bar, the right one too, ends on its share: no pump goes on.
-  const double settledAt = s.since();
-  s.run(0.3);
   for (int k = 0; k < 4; ++k) {
     const Json bar = s.g.node("pollBars[" + std::to_string(k) + "]");
     EXPECT_EQ(bar["actions"].integer(), 0) << k;

@@ -7,6 +7,7 @@
 
 #include "engine/application.h"
 #include "engine/log.h"
+#include "engine/fixtures/system_fonts.h"
 
 namespace hz::test {
 namespace {
@@ -14,6 +15,11 @@ namespace {
 class SceneApp final : public Application {
  public:
   explicit SceneApp(std::function<void(Layer*)> build) : build_(std::move(build)) {}
+  AppDescription description() const override {
+    AppDescription d;
+    d.systemFonts = test::systemFonts();
+    return d;
+  }
   bool finishedLaunching() override {
     engine().createView("test").setDesignSize({1024, 768}, ResolutionPolicy::ExactFit);
     Scene* scene = Scene::create();
