@@ -1,7 +1,9 @@
 #include "engine/automation.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/application.h"
 #include "engine/engine.h"
@@ -19,6 +21,7 @@ constexpr double kMaxStepSeconds = 1e6;
 constexpr double kMaxFrames = 1e8;
 constexpr double kMaxCoordinate = 1e5;
 constexpr int kMaxKeyCode = 100000;
+constexpr double kDefaultWaitSeconds = 60;
 
 std::string echo(std::string_view s) { return Automation::echo(s); }
 
@@ -44,18 +47,44 @@ void need(const std::vector<std::string>& args, std::size_t n, const char* usage
 
 void point(JsonWriter& out, float x, float y) { out.beginArray().value(x).value(y).endArray(); }
 
-const Node* findVisible(const Node& n, std::string_view name) {
-  if (!n.visible()) return nullptr;
-  if (n.name() == name) return &n;
-  for (const Node* c : n.children()) {
-    if (const Node* hit = findVisible(*c, name)) return hit;
+// A path is names joined by "/": each name is a node's name or its class (a game layer's, as
+// "VantoraPopup"), and each one after the first is looked for among the descendants of the one before.
+std::vector<std::string_view> pathParts(std::string_view path) {
+  std::vector<std::string_view> parts;
+  while (true) {
+    const std::size_t slash = path.find('/');
+    parts.push_back(path.substr(0, slash));
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
   }
-  return nullptr;
+  return parts;
 }
 
-void findAll(const Node& n, std::string_view name, std::vector<const Node*>& out) {
-  if (n.name() == name) out.push_back(&n);
-  for (const Node* c : n.children()) findAll(*c, name, out);
+bool namedBy(const Node& n, std::string_view part) { return n.name() == part || n.className() == part; }
+
+// Every node below `from` (not `from` itself) matched by parts[i...], depth-first, each node once.
+void findPath(const Node& from, const std::vector<std::string_view>& parts, std::size_t i,
+              std::vector<const Node*>& out) {
+  for (const Node* c : from.children()) {
+    if (namedBy(*c, parts[i])) {
+      if (i + 1 == parts.size()) {
+        if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+      } else {
+        findPath(*c, parts, i + 1, out);
+      }
+    }
+    findPath(*c, parts, i, out);
+  }
+}
+
+std::vector<const Node*> findAll(const Engine& e, std::string_view path) {
+  std::vector<const Node*> out;
+  const std::vector<std::string_view> parts = pathParts(path);
+  if (std::any_of(parts.begin(), parts.end(), [](std::string_view p) { return p.empty(); })) {
+    throw Automation::CommandError{"a path is names joined by /, none of them empty (got " + echo(path) + ")"};
+  }
+  if (e.runningScene()) findPath(*e.runningScene(), parts, 0, out);
+  return out;
 }
 
 // The class of a scene for tools: the class of its first layer, else the scene's own.
@@ -81,6 +110,17 @@ std::string Automation::echo(std::string_view s) {
   return std::string(head) + "… (" + std::to_string(s.size()) + " bytes)";
 }
 
+bool Automation::shown(const Engine& engine, const Node& node) {
+  for (const Node* n = &node; n; n = n->parent()) {
+    if (!n->visible() || n->opacity() == 0) return false;
+  }
+  // On screen: the centre of its box, where tapnode taps, lies in the design area.
+  const Rect b = node.worldBox();
+  const Size screen = engine.designSize();
+  const float x = b.origin.x + b.size.width / 2, y = b.origin.y + b.size.height / 2;
+  return x >= 0 && x <= screen.width && y >= 0 && y <= screen.height;
+}
+
 double Automation::roundTime(double t) { return std::round(t * 1e6) / 1e6; }
 double Automation::now() const { return roundTime(engine_.time()); }
 
@@ -104,7 +144,7 @@ void Automation::removeStateField(std::string_view name) {
 
 void Automation::addCommand(std::string name, Command command) { commands_[std::move(name)] = std::move(command); }
 
-void Automation::writeNode(JsonWriter& out, const Node& n) {
+void Automation::writeNode(JsonWriter& out, const Node& n) const {
   out.beginObject();
   out.key("class").value(n.className());
   out.key("name").value(n.name());
@@ -116,6 +156,7 @@ void Automation::writeNode(JsonWriter& out, const Node& n) {
   }
   out.key("z").value(n.z());
   out.key("visible").value(n.visible());
+  out.key("shown").value(shown(engine_, n));
   out.key("opacity").value(static_cast<int>(n.opacity()));
   out.key("color").beginArray().value(n.color().r).value(n.color().g).value(n.color().b).endArray();
   out.key("pos");
@@ -142,17 +183,74 @@ void Automation::writeNode(JsonWriter& out, const Node& n) {
   out.endObject();
 }
 
+const Node& Automation::shownNode(const std::string& path) const {
+  const std::vector<const Node*> found = findAll(engine_, path);
+  if (found.empty()) throw CommandError{"no node at " + echo(path)};
+  for (const Node* n : found) {
+    if (shown(engine_, *n)) return *n;
+  }
+  throw CommandError{echo(path) + " is not shown: it or an ancestor is hidden or fully transparent, or it is off screen"};
+}
+
+void Automation::runFrame() {
+  if (runFrame_) {
+    runFrame_();
+  } else {
+    engine_.tick(1.0 / 60);
+  }
+}
+
 void Automation::runFrames(long long n, JsonWriter& out) {
   if (n < 1) n = 1;
-  for (long long i = 0; i < n && !quit_; ++i) {
-    if (runFrame_) {
-      runFrame_();
-    } else {
-      engine_.tick(1.0 / 60);
-    }
-  }
+  for (long long i = 0; i < n && !quit_; ++i) runFrame();
   out.key("t").value(now());
   out.key("frames").value(static_cast<std::int64_t>(n));
+}
+
+void Automation::wait(const std::vector<std::string>& args, JsonWriter& out) {
+  constexpr const char* kUsage = "usage: wait shown PATH|scene CLASS|phase NAME [SECONDS]";
+  if (args.size() != 3 && args.size() != 4) throw CommandError{kUsage};
+  const double limit = args.size() == 4 ? numberIn(args[3], 0, kMaxStepSeconds, false,
+                                                   "wait needs a limit from 0 to 1000000 seconds")
+                                        : kDefaultWaitSeconds;
+  const std::string& kind = args[1];
+  const std::string& what = args[2];
+  std::function<bool()> holds;
+  if (kind == "shown") {
+    findAll(engine_, what);  // a malformed path fails at once
+    holds = [&] {
+      const auto found = findAll(engine_, what);
+      return std::any_of(found.begin(), found.end(), [&](const Node* n) { return shown(engine_, *n); });
+    };
+  } else if (kind == "scene") {
+    holds = [&] { return !engine_.transition() && sceneClass(engine_.runningScene()) == what; };
+  } else if (kind == "phase") {
+    std::string quoted;
+    appendJsonString(quoted, what);
+    holds = [this, quoted] {
+      auto it = state_.find("phase");
+      if (it == state_.end()) return false;
+      JsonWriter j;
+      it->second(j);
+      return j.str() == quoted;
+    };
+  } else {
+    throw CommandError{kUsage};
+  }
+  const long long most = std::llround(limit * 60);
+  long long frames = 0;
+  while (!holds() && frames < most && !quit_) {
+    runFrame();
+    ++frames;
+  }
+  if (!holds()) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", limit);
+    throw CommandError{"wait " + kind + " " + echo(what) + ": not so after " + seconds + " s (" +
+                       std::to_string(frames) + " frames)"};
+  }
+  out.key("t").value(now());
+  out.key("frames").value(static_cast<std::int64_t>(frames));
 }
 
 std::string Automation::execute(std::string_view line) {
@@ -206,14 +304,30 @@ void Automation::reply(const std::vector<std::string>& args, JsonWriter& out) {
       e.events().touchEnded(0, p);
     }
   } else if (cmd == "tapnode") {
-    need(args, 1, "tapnode NAME");
-    const Node* n = e.runningScene() ? findVisible(*e.runningScene(), args[1]) : nullptr;
-    if (!n) throw CommandError{"no visible node named " + echo(args[1])};
-    const Rect b = n->worldBox();
+    need(args, 1, "tapnode PATH");
+    const Node& n = shownNode(args[1]);
+    const Rect b = n.worldBox();
     const Vec2 p{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
+    // A node under a popup is still tapped (the popup then takes the touch), and the reply says so.
+    const auto cover = e.events().coveringListener(&n);
+    std::string coveredBy, onTop;
+    if (cover) {
+      coveredBy = cover->node()->className();
+      const std::string above = coveredBy + "/" + std::string(pathParts(args[1]).back());
+      for (const Node* m : findAll(e, above)) {
+        if (shown(e, *m) && !e.events().coveringListener(m)) {
+          onTop = above;
+          break;
+        }
+      }
+    }
     e.events().touchBegan(0, p);
     e.events().touchEnded(0, p);
     out.key("x").value(p.x).key("y").value(p.y);
+    if (cover) {
+      out.key("coveredBy").value(coveredBy);
+      if (!onTop.empty()) out.key("onTop").value(echo(onTop));
+    }
   } else if (cmd == "key") {
     need(args, 1, "key back|N");
     int code = kKeyBack;
@@ -256,9 +370,8 @@ void Automation::reply(const std::vector<std::string>& args, JsonWriter& out) {
       out.null();
     }
   } else if (cmd == "find") {
-    need(args, 1, "find NAME");
-    std::vector<const Node*> found;
-    if (e.runningScene()) findAll(*e.runningScene(), args[1], found);
+    need(args, 1, "find PATH");
+    const std::vector<const Node*> found = findAll(e, args[1]);
     out.key("nodes").beginArray();
     for (const Node* n : found) writeNode(out, *n);
     out.endArray();
@@ -339,6 +452,8 @@ void Automation::reply(const std::vector<std::string>& args, JsonWriter& out) {
     }
     out.endObject();
     out.key("flushes").value(e.settings().flushCount());
+  } else if (cmd == "wait") {
+    wait(args, out);
   } else if (cmd == "quit") {
     need(args, 0, "quit");
     quit_ = true;

@@ -58,10 +58,17 @@ class Automation {
   static double roundTime(double t);
   // Text from a command line as it goes back in a reply: its first 64 bytes, with its length when cut.
   static std::string echo(std::string_view text);
-  static void writeNode(JsonWriter& out, const Node& node);
+  void writeNode(JsonWriter& out, const Node& node) const;
+  // Whether the node is on screen for a player: it and every ancestor visible with an opacity above 0,
+  // and the centre of its box in the design area.
+  static bool shown(const Engine& engine, const Node& node);
 
  private:
+  void runFrame();
   void runFrames(long long n, JsonWriter& out);
+  void wait(const std::vector<std::string>& args, JsonWriter& out);
+  // The first shown node at the path, depth-first; throws CommandError when there is none.
+  const Node& shownNode(const std::string& path) const;
   void reply(const std::vector<std::string>& args, JsonWriter& out);
 
   Engine& engine_;

@@ -73,6 +73,16 @@ std::vector<std::shared_ptr<L>> EventDispatcher::ordered(const std::vector<std::
   return out;
 }
 
+std::shared_ptr<const TouchListener> EventDispatcher::coveringListener(const Node* node) const {
+  for (const auto& l : ordered(touch_)) {
+    for (const Node* n = node; n; n = n->parent()) {
+      if (l->node_ == n) return nullptr;  // the node's own listeners are asked first
+    }
+    if (l->enabled() && l->swallow && l->onBegan) return l;
+  }
+  return nullptr;
+}
+
 void EventDispatcher::touchBegan(int id, Vec2 at) {
   if (!accepting()) return;
   Active& a = active_[id];

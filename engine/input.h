@@ -88,8 +88,15 @@ class EventDispatcher {
 
   std::size_t listenerCount() const { return touch_.size() + keys_.size(); }
 
- private:
+  // The listener that a touch meant for `node` meets first and that would hide it from the node's own
+  // listeners: switched on, swallowing, and asked before every listener of the node and its ancestors
+  // (the listener of a popup over a screen, say). nullptr when there is none. A swallowing listener is
+  // taken to claim every touch it is asked about, as the game's popups do.
+  std::shared_ptr<const TouchListener> coveringListener(const Node* node) const;
+  // Whether touches are delivered at all just now (dispatch on, no scene transition running).
   bool accepting() const;
+
+ private:
   template <class L>
   std::vector<std::shared_ptr<L>> ordered(const std::vector<std::shared_ptr<L>>& all) const;
   void finishTouch(int id, Vec2 at, bool cancelled);

@@ -18,7 +18,6 @@ using namespace hz::act;
 
 namespace {
 
-constexpr std::uint8_t kIconAvailable = 255;
 constexpr std::uint8_t kIconUsed = 150;
 constexpr float kPollBarX = 406;
 constexpr std::array<float, 4> kPollBarY{247, 220, 193, 166};
@@ -84,22 +83,16 @@ std::mt19937& fiftyFiftyGenerator() {
   return generator;
 }
 
-bool Playarea::LifelineTap() {
-  for (std::size_t i = 0; i < lifelineIcons.size(); ++i) {
-    hz::Sprite* icon = lifelineIcons[i];
-    if (!icon || !hit(icon) || icon->opacity() != kIconAvailable || lifelineOpen) continue;
-
-    IsGamePause = true;
-    hz::engine().pause();
-    HidePhoneAFriendLifeLine();
-    CloseLifeline();
-    playEffect("TapSound.mp3");
-    TapEffect(icon);
-    chosenLifeline = static_cast<std::int32_t>(i);
-    if (auto* popup = LifeLineConfirmationPopup::create()) addChild(popup, 100, kConfirmationTag);
-    return true;
-  }
-  return false;
+void Playarea::LifelineTap(int i) {
+  hz::Sprite* icon = lifelineIcons[static_cast<std::size_t>(i)];
+  IsGamePause = true;
+  hz::engine().pause();
+  HidePhoneAFriendLifeLine();
+  CloseLifeline();
+  playEffect("TapSound.mp3");
+  TapEffect(icon);
+  chosenLifeline = static_cast<std::int32_t>(i);
+  if (auto* popup = LifeLineConfirmationPopup::create()) addChild(popup, 100, kConfirmationTag);
 }
 
 void Playarea::LifeLineCallBack() {

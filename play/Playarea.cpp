@@ -12,6 +12,7 @@
 #include "engine/json.h"
 #include "engine/log.h"
 #include "menus/MainScreen.h"
+#include "popups/ConfirmationPopup.h"
 #include "popups/PausePopup.h"
 
 using namespace hz::act;
@@ -26,8 +27,9 @@ constexpr std::uint8_t kLadderClosed = 255;
 constexpr float kIconY = 114;
 constexpr float kIconX[4] = {128, 277, 767, 914};
 
-constexpr const char* kStateFields[] = {"questionIndex", "chosenOption",  "chosenLifeline", "lifelineOpen",
-                                        "countdown",     "musicSoundId", "ringToneSoundId"};
+constexpr const char* kStateFields[] = {"questionIndex", "chosenOption", "chosenLifeline",  "lifelineOpen",
+                                        "countdown",     "musicSoundId", "ringToneSoundId", "phase",
+                                        "controls"};
 
 // The play screen whose members the protocol's state fields show. A new play screen is made before
 // the one it replaces is released, so only the screen that registered the fields removes them.
@@ -131,6 +133,8 @@ bool Playarea::init() {
   a.addStateField("countdown", [this](hz::JsonWriter& j) { j.value(countdown); });
   a.addStateField("musicSoundId", [this](hz::JsonWriter& j) { j.value(musicSoundId); });
   a.addStateField("ringToneSoundId", [this](hz::JsonWriter& j) { j.value(ringToneSoundId); });
+  a.addStateField("phase", [this](hz::JsonWriter& j) { j.value(Phase()); });
+  a.addStateField("controls", [this](hz::JsonWriter& j) { WriteControls(j); });
   g_stateOwner = this;
   return true;
 }
@@ -176,40 +180,121 @@ bool Playarea::PopupOnScreen() const {
 
 bool Playarea::TakesTaps() const { return listening() && !PopupOnScreen(); }
 
-bool Playarea::onTouchBegan(hz::Touch&) {
-  hz::Engine& e = hz::engine();
+Playarea::TouchTarget Playarea::TargetAt(hz::Vec2 point) const {
   // A popup that has switched its listeners off to leave lets taps through to here; they open nothing.
-  if (!TakesTaps()) return false;
-
-  if (hit(homeButton)) {
-    // Leaving ends the question: the steps of its reveal still to come (music, countdown, input back
-    // on) are dropped.
-    ++revealGeneration;
-    leaveWithAd(homeButton, 0.5, MainScreen::createScene, [] { hz::engine().audio().stopAllEffects(); });
-    return false;
-  }
-
-  if (hit(pauseButton)) {
-    TapEffect(pauseButton);
-    e.pause();
-    e.audio().pauseAllEffects();
-    TapSound();  // after the pause, so that it is heard
-    if (PausePopup* popup = PausePopup::create()) addChild(popup, 100, kPauseTag);
-    IsGamePause = true;
-    return false;
-  }
+  if (!TakesTaps()) return {Target::Ignored};
+  if (hitAt(homeButton, point)) return {Target::Home};
+  if (hitAt(pauseButton, point)) return {Target::Pause};
 
   // While the ladder slides, taps are ignored; while it is open, a tap only closes it.
-  if (ladderPanel->runningActions() > 0) return false;
-  if (ladderPanel->opacity() == kLadderOpen) {
-    HideRupeesList();
-    return false;
-  }
+  if (ladderPanel->runningActions() > 0) return {Target::LadderSliding};
+  if (ladderPanel->opacity() == kLadderOpen) return {Target::CloseLadder};
 
-  if (AnswerTap()) return false;
-  if (LifelineTap()) return false;
-  if (hit(prizeBox) && ladderPanel->runningActions() == 0) ShowRupeesList();
+  // An answer box takes a tap when the touch lies in it and both the box and its option text are shown
+  // (a box still hidden by the reveal takes none, nor one whose option the 50:50 removed).
+  for (std::size_t k = 0; k < answerBoxes.size(); ++k) {
+    const hz::Sprite* box = answerBoxes[k];
+    if (hitAt(box, point) && box->visible() && answerLabels[k]->visible()) {
+      return {Target::Answer, static_cast<int>(k)};
+    }
+  }
+  for (std::size_t i = 0; i < lifelineIcons.size(); ++i) {
+    const hz::Sprite* icon = lifelineIcons[i];
+    if (icon && hitAt(icon, point) && icon->opacity() == kIconAvailable && !lifelineOpen) {
+      return {Target::Lifeline, static_cast<int>(i)};
+    }
+  }
+  if (hitAt(prizeBox, point) && ladderPanel->runningActions() == 0) return {Target::Prize};
+  return {Target::None};
+}
+
+bool Playarea::onTouchBegan(hz::Touch&) {
+  hz::Engine& e = hz::engine();
+  const TouchTarget target = TargetAt(touchPoint);
+  switch (target.what) {
+    case Target::Ignored:
+    case Target::LadderSliding:
+      return false;
+    case Target::Home:
+      // Leaving ends the question: the steps of its reveal still to come (music, countdown, input back
+      // on) are dropped.
+      ++revealGeneration;
+      leaveWithAd(homeButton, 0.5, MainScreen::createScene, [] { hz::engine().audio().stopAllEffects(); });
+      return false;
+    case Target::Pause:
+      TapEffect(pauseButton);
+      e.pause();
+      e.audio().pauseAllEffects();
+      TapSound();  // after the pause, so that it is heard
+      if (PausePopup* popup = PausePopup::create()) addChild(popup, 100, kPauseTag);
+      IsGamePause = true;
+      return false;
+    case Target::CloseLadder:
+      HideRupeesList();
+      return false;
+    case Target::Answer:
+      AnswerTap(target.index);
+      return false;
+    case Target::Lifeline:
+      LifelineTap(target.index);
+      return false;
+    case Target::Prize:
+      ShowRupeesList();
+      return true;
+    case Target::None:
+      return true;
+  }
   return true;
+}
+
+void Playarea::WriteControls(hz::JsonWriter& j) const {
+  hz::Engine& e = hz::engine();
+  const hz::EventDispatcher& events = e.events();
+  // A touch reaches a layer's listener only while the dispatch delivers touches and no listener above
+  // (a popup's) takes it first.
+  auto reaches = [&](const hz::Node* n) { return events.accepting() && !events.coveringListener(n); };
+  auto takes = [&](const hz::Node* n, Target what, int index = -1) {
+    if (!n || !reaches(n) || !hz::Automation::shown(e, *n)) return false;
+    const hz::Rect b = n->worldBox();
+    const TouchTarget t = TargetAt(convertToNodeSpace({b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2}));
+    return t.what == what && t.index == index;
+  };
+  j.beginObject();
+  j.key("homeButton").value(takes(homeButton, Target::Home));
+  j.key("pauseButton").value(takes(pauseButton, Target::Pause));
+  for (std::size_t k = 0; k < answerBoxes.size(); ++k) {
+    j.key("answerBoxes[" + std::to_string(k) + "]").value(takes(answerBoxes[k], Target::Answer, static_cast<int>(k)));
+  }
+  for (std::size_t i = 0; i < lifelineIcons.size(); ++i) {
+    j.key("lifelineIcons[" + std::to_string(i) + "]")
+        .value(takes(lifelineIcons[i], Target::Lifeline, static_cast<int>(i)));
+  }
+  j.key("prizeBox").value(takes(prizeBox, Target::Prize));
+  // A popup acts on a tap on any of its buttons while its listener is on.
+  for (const hz::Node* child : children()) {
+    const auto* popup = dynamic_cast<const GameLayerBase*>(child);
+    if (!popup || !popup->isPopup()) continue;
+    for (const hz::Node* c : popup->children()) {
+      if (!c->name().ends_with("Button")) continue;
+      j.key(std::string(popup->className()) + "/" + c->name())
+          .value(popup->listening() && reaches(c) && hz::Automation::shown(e, *c));
+    }
+  }
+  j.endObject();
+}
+
+const char* Playarea::Phase() const {
+  for (const hz::Node* child : children()) {
+    if (child->className() == PausePopup::kClassName) return "paused";
+    if (child->className() == ConfirmationPopup::kClassName) return "locking";
+  }
+  if (PopupOnScreen()) return "popup";
+  if (hz::engine().paused()) return "paused";
+  if (!listening() && !listeningForKeys()) return "leaving";
+  // The reveal ends with the bottom panel's slide and the call-back that switches input on.
+  if (bottomPanel->runningActions() > 0) return "revealing";
+  if (!listening()) return "verdict";
+  return "answering";
 }
 
 void Playarea::onBackKey() {

@@ -30,6 +30,8 @@ class Playarea : public GameLayer<Playarea> {
   static constexpr int kPauseTag = 7897;
   static constexpr int kResultTag = 2373;  // the right answer and the grand prize
   static constexpr int kWrongAnswerTag = 2374;
+  // A lifeline icon's opacity while the lifeline is still to be used.
+  static constexpr std::uint8_t kIconAvailable = 255;
 
   Playarea();
   ~Playarea() override;
@@ -70,6 +72,21 @@ class Playarea : public GameLayer<Playarea> {
   // Whether any popup is a child of the play screen, one that is leaving included.
   bool PopupOnScreen() const;
 
+  // What a touch beginning at a point of the layer's space does now, by the rule of the touch-began:
+  // Ignored (the screen takes no taps), None (a tap on nothing), or the control it acts on (the answer
+  // box or lifeline icon by index). The touch-began acts on it; tools read it to tell which controls
+  // take taps.
+  enum class Target { Ignored, None, Home, Pause, LadderSliding, CloseLadder, Answer, Lifeline, Prize };
+  struct TouchTarget {
+    Target what = Target::Ignored;
+    int index = -1;
+  };
+  TouchTarget TargetAt(hz::Vec2 point) const;
+  // Where the question stands, for tools: "revealing", "answering", "locking" (the lock confirmation
+  // is open), "verdict" (judged, before the popup that follows), "popup", "paused" (the pause popup, or
+  // the game in the background) or "leaving" (on the way to the main menu).
+  const char* Phase() const;
+
   // Members, in the order the screen declares them. Every node member carries its member's name as its
   // node name ("answerBoxes[2]", …), so tools can find it.
   hz::Layer* bottomPanel = nullptr;
@@ -109,9 +126,13 @@ class Playarea : public GameLayer<Playarea> {
   void onBackKey() override;
 
  private:
-  // Steps of the touch dispatch that live with their concern; each returns whether it took the touch.
-  bool AnswerTap();
-  bool LifelineTap();
+  // Steps of the touch dispatch that live with their concern: the tap on answer box k and on lifeline
+  // icon i, once TargetAt has chosen them.
+  void AnswerTap(int k);
+  void LifelineTap(int i);
+  // For the protocol's state: each control of the screen and of an open popup, and whether a tap on
+  // its centre would act on it now.
+  void WriteControls(hz::JsonWriter& j) const;
 
   // Question flow helpers (QuestionFlow.cpp).
   int DrawQuestionRow(int level);

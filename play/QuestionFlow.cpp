@@ -184,25 +184,18 @@ void Playarea::GenerateNewQuestion() {
 
 // An answer box takes a tap when the touch lies in the box and both the box and its option text are
 // shown (a box still hidden by the reveal takes none, nor one whose option the 50:50 removed).
-bool Playarea::AnswerTap() {
-  for (std::size_t k = 0; k < answerBoxes.size(); ++k) {
-    hz::Sprite* box = answerBoxes[k];
-    if (!hit(box)) continue;
-    if (!box->visible() || !answerLabels[k]->visible()) continue;
-
-    IsGamePause = true;
-    playEffect("AnswerClickSound.mp3");
-    TapEffect(box);
-    ConfirmationPopup* popup = ConfirmationPopup::create();
-    if (popup) {
-      addChild(popup, 1000, kConfirmationTag);
-      popup->setOption(static_cast<int>(k));
-    }
-    chosenOption = static_cast<std::int32_t>(k);
-    hz::engine().pause();
-    return true;
+void Playarea::AnswerTap(int k) {
+  hz::Sprite* box = answerBoxes[static_cast<std::size_t>(k)];
+  IsGamePause = true;
+  playEffect("AnswerClickSound.mp3");
+  TapEffect(box);
+  ConfirmationPopup* popup = ConfirmationPopup::create();
+  if (popup) {
+    addChild(popup, 1000, kConfirmationTag);
+    popup->setOption(k);
   }
-  return false;
+  chosenOption = static_cast<std::int32_t>(k);
+  hz::engine().pause();
 }
 
 void Playarea::VerifyAnswer() {

@@ -53,6 +53,7 @@ class GameLayerBase : public hz::Layer {
   // Whether the touch listener is on. A popup switches it off with its first button response, as it
   // starts to leave, and never on again.
   bool listening() const { return touchListener && touchListener->enabled(); }
+  bool listeningForKeys() const { return keyListener && keyListener->enabled(); }
 
  protected:
   std::shared_ptr<hz::TouchListener> touchListener;
@@ -154,11 +155,12 @@ class GameLayer : public GameLayerBase {
 
   // Whether touchPoint (in this layer's space) lies in the node's bounding box, the node's box taken in
   // its parent's space and the point converted there first.
-  bool hit(const hz::Node* node) const {
+  bool hit(const hz::Node* node) const { return hitAt(node, touchPoint); }
+  // The same test for any point of this layer's space.
+  bool hitAt(const hz::Node* node, hz::Vec2 point) const {
     if (!node) return false;
     const hz::Node* parent = node->parent();
-    const hz::Vec2 p = parent && parent != this ? parent->convertToNodeSpace(convertToWorldSpace(touchPoint))
-                                                : touchPoint;
+    const hz::Vec2 p = parent && parent != this ? parent->convertToNodeSpace(convertToWorldSpace(point)) : point;
     return node->boundingBox().contains(p);
   }
 

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "engine/automation.h"
+#include "engine/json.h"
 #include "engine/log.h"
 #include "engine/options.h"
 #include "engine/settings.h"
@@ -83,6 +84,12 @@ Headless::Headless(HeadlessOptions options, std::unique_ptr<Application> app)
   a.setLogEcho(options_.echoLog);
   a.setApplication(app_.get());
   a.setFrameRunner([this] { frame(); });
+  // The rendering driver replaces these with the real ones.
+  for (const char* name : {"screenshot", "renderstats"}) {
+    a.addCommand(name, [name](const std::vector<std::string>&, JsonWriter&) {
+      throw Automation::CommandError{std::string(name) + " needs the picture: start howzat-headless with --render"};
+    });
+  }
 }
 
 Headless::~Headless() {

@@ -15,17 +15,25 @@
 namespace hz {
 namespace {
 
+// The view in the design size and a new scene holding one layer of this name.
+Layer* testScreen(const char* name, Scene** scene) {
+  Engine& e = engine();
+  if (!e.view()) e.createView("Test");
+  e.view()->setDesignSize({1024, 768}, ResolutionPolicy::ExactFit);
+  *scene = Scene::create();
+  Layer* layer = Layer::create();
+  layer->setName(name);
+  (*scene)->addChild(layer);
+  return layer;
+}
+
 // A screen with one button: a tap on it logs, plays a sound, asks the host and moves the button.
 class ButtonApp : public Application {
  public:
   bool finishedLaunching() override {
     Engine& e = engine();
-    if (!e.view()) e.createView("Test");
-    e.view()->setDesignSize({1024, 768}, ResolutionPolicy::ExactFit);
-    Scene* scene = Scene::create();
-    Layer* layer = Layer::create();
-    layer->setName("layer");
-    scene->addChild(layer);
+    Scene* scene = nullptr;
+    Layer* layer = testScreen("layer", &scene);
     Node* button = layer->addChild(Node::create(), 3, 77);
     button->setName("button");
     button->setContentSize({100, 50});
@@ -61,11 +69,12 @@ class ButtonApp : public Application {
   int taps = 0;
 };
 
+template <class App = ButtonApp>
 std::string run(const std::string& script, std::uint32_t seed = 1) {
   HeadlessOptions opt;
   opt.seed = seed;
   opt.assets = HOWZAT_TEST_ASSET_DIR;
-  Headless h(opt, std::make_unique<ButtonApp>());
+  Headless h(opt, std::make_unique<App>());
   EXPECT_TRUE(h.launch());
   std::istringstream in(script);
   std::ostringstream out;
@@ -174,13 +183,13 @@ TEST(Protocol, RepliesAreValidUtf8JsonWhateverBytesCameIn) {
   };
   const std::string fffd = "\xEF\xBF\xBD";
   const std::vector<Case> cases = {
-      {"tapnode \xc3\x28", "no visible node named " + fffd + "("},
+      {"tapnode \xc3\x28", "no node at " + fffd + "("},
       {"\xff\xfe", "unknown command: " + fffd + fffd},
       {"tapnode \xed\xa0\x80", fffd + fffd + fffd},          // a surrogate
       {"tapnode \xf4\x90\x80\x80", fffd + fffd + fffd + fffd},  // past U+10FFFF
       {"tapnode \xc0\xaf", fffd + fffd},                      // overlong "/"
-      {"tapnode a\xe2\x82", "named a" + fffd + fffd},          // cut short at the end
-      {"tapnode \xe2\x82\xac\xf0\x9f\x8f\x8f", "named €🏏\""},   // well-formed: kept
+      {"tapnode a\xe2\x82", "at a" + fffd + fffd},          // cut short at the end
+      {"tapnode \xe2\x82\xac\xf0\x9f\x8f\x8f", "at €🏏\""},   // well-formed: kept
       {"step \x80", "(got " + fffd + ")"},
   };
   for (const Case& c : cases) {
@@ -234,6 +243,146 @@ TEST(Protocol, GameTimeIsAFrameCountHoweverLongTheRun) {
   EXPECT_EQ(out[0], R"({"ok":true,"t":86400,"frames":5184000})");
   EXPECT_EQ(out[1], R"({"ok":true,"t":86400.016667,"frames":1})");
   EXPECT_EQ(out[2], R"({"ok":true,"t":86400.516667,"frames":30})");
+}
+
+// A screen with a button under a popup that swallows every touch and has a button of the same name,
+// a label inside a hidden box, a node slid off screen that moves on, and a faded-out node.
+class CoverApp : public Application {
+ public:
+  class Popup : public Layer {
+   public:
+    std::string_view className() const override { return "TestPopup"; }
+  };
+
+  static Node* button(Node* parent, const char* name, Vec2 at) {
+    Node* b = parent->addChild(Node::create());
+    b->setName(name);
+    b->setContentSize({100, 50});
+    b->setAnchor({0.5f, 0.5f});
+    b->setPosition(at.x, at.y);
+    return b;
+  }
+
+  bool finishedLaunching() override {
+    Engine& e = engine();
+    Scene* scene = nullptr;
+    Layer* screen = testScreen("screen", &scene);
+    button(screen, "homeButton", {100, 700});
+    Node* box = button(screen, "box", {500, 400});
+    box->setVisible(false);
+    button(box, "label", {50, 25});
+    Node* faded = button(screen, "faded", {500, 200});
+    faded->setOpacity(0);
+    Node* mover = button(screen, "mover", {500, -200});
+    mover->runAction(act::sequence(act::delay(2), act::moveTo(1, {500, 300})));
+    auto screenTouch = e.events().addTouchListener(screen);
+    screenTouch->onBegan = [this](Touch&) { screenTouches += 1; return true; };
+
+    popup = make<Popup>();
+    screen->addChild(popup, 100);
+    button(popup, "homeButton", {600, 300});
+    auto popupTouch = e.events().addTouchListener(popup);
+    popupTouch->swallow = true;
+    popupTouch->onBegan = [this](Touch&) { popupTouches += 1; return true; };
+    e.automation().addStateField("touches", [this](JsonWriter& j) {
+      j.value(std::to_string(screenTouches) + " " + std::to_string(popupTouches));
+    });
+    e.runWithScene(scene);
+    return true;
+  }
+  Popup* popup = nullptr;
+  int screenTouches = 0, popupTouches = 0;
+};
+
+std::vector<std::string> runCover(const std::string& script) { return lines(run<CoverApp>(script)); }
+
+TEST(ProtocolPaths, FindTakesAPathOfNamesAndClasses) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"homeButton", 2},             // every node so named
+      {"TestPopup/homeButton", 1},   // by the class of a layer
+      {"screen/homeButton", 2},      // any depth below: the popup is inside the screen
+      {"screen/TestPopup/homeButton", 1},
+      {"box/label", 1},
+      {"TestPopup/label", 0},
+      {"nobody", 0},
+  };
+  for (const auto& [path, count] : cases) {
+    const auto out = runCover("find " + path + "\n");
+    ASSERT_EQ(out.size(), 1u);
+    const auto j = testjson::Json::parse(out[0]);
+    EXPECT_EQ(j["nodes"].items().size(), static_cast<std::size_t>(count)) << path;
+  }
+  const auto popupButton = testjson::Json::parse(runCover("find TestPopup/homeButton\n")[0])["nodes"][0];
+  EXPECT_EQ(popupButton["pos"][0].num(), 600);
+  for (const char* bad : {"find a//b", "find /a", "tapnode a/"}) {
+    EXPECT_TRUE(has(runCover(std::string(bad) + "\n")[0], "a path is names joined by /, none of them empty")) << bad;
+  }
+}
+
+TEST(ProtocolPaths, ShownNeedsEveryAncestorVisibleSomeOpacityAndTheScreen) {
+  struct Case {
+    const char* path;
+    bool visible, shown;
+  };
+  const std::vector<Case> cases = {
+      {"TestPopup/homeButton", true, true},
+      {"label", true, false},   // its parent is hidden
+      {"box", false, false},
+      {"faded", true, false},   // opacity 0
+      {"mover", true, false},   // below the screen
+  };
+  for (const Case& c : cases) {
+    const auto n = testjson::Json::parse(runCover(std::string("find ") + c.path + "\n")[0])["nodes"][0];
+    EXPECT_EQ(n["visible"].boolean(), c.visible) << c.path;
+    EXPECT_EQ(n["shown"].boolean(), c.shown) << c.path;
+  }
+  const auto out = runCover("tapnode label\ntapnode mover\ntapnode nobody\n");
+  EXPECT_EQ(out[0], R"({"ok":false,"error":"label is not shown: it or an ancestor is hidden or fully transparent, or it is off screen"})");
+  EXPECT_TRUE(has(out[1], "mover is not shown"));
+  EXPECT_EQ(out[2], R"({"ok":false,"error":"no node at nobody"})");
+}
+
+TEST(ProtocolPaths, TapnodeSaysWhenAPopupTakesTheTouchFirst) {
+  const auto out = runCover("tapnode homeButton\nstate\ntapnode TestPopup/homeButton\nstate\n");
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[0], R"({"ok":true,"x":100,"y":700,"coveredBy":"TestPopup","onTop":"TestPopup/homeButton"})");
+  EXPECT_TRUE(has(out[1], R"("touches":"0 1")")) << "the popup took it and swallowed it: " << out[1];
+  EXPECT_EQ(out[2], R"({"ok":true,"x":600,"y":300})");
+  EXPECT_TRUE(has(out[3], R"("touches":"0 2")")) << out[3];
+}
+
+TEST(ProtocolWait, RunsFramesUntilTheConditionHoldsOrTheLimit) {
+  const auto out = runCover(
+      "wait shown mover 10\n"            // moves on screen from 2 s: its centre reaches y 0 at 2.4 s
+      "wait shown mover\n"               // already so: no frame
+      "wait scene Layer 1\n"
+      "wait shown label 0.5\n"
+      "wait scene MainScreen 0.25\n"
+      "wait phase answering 0.1\n"       // this screen has no phase
+      "wait shown\n"
+      "wait colour red\n"
+      "wait shown mover 2000000\n"
+      "wait shown a//b 1\n"
+      "state\n");
+  ASSERT_EQ(out.size(), 11u);
+  EXPECT_EQ(out[0], R"({"ok":true,"t":2.4,"frames":144})");
+  EXPECT_EQ(out[1], R"({"ok":true,"t":2.4,"frames":0})");
+  EXPECT_EQ(out[2], R"({"ok":true,"t":2.4,"frames":0})");
+  EXPECT_EQ(out[3], R"x({"ok":false,"error":"wait shown label: not so after 0.5 s (30 frames)"})x");
+  EXPECT_EQ(out[4], R"x({"ok":false,"error":"wait scene MainScreen: not so after 0.25 s (15 frames)"})x");
+  EXPECT_EQ(out[5], R"x({"ok":false,"error":"wait phase answering: not so after 0.1 s (6 frames)"})x");
+  EXPECT_EQ(out[6], R"({"ok":false,"error":"usage: wait shown PATH|scene CLASS|phase NAME [SECONDS]"})");
+  EXPECT_EQ(out[7], out[6]);
+  EXPECT_EQ(out[8], R"x({"ok":false,"error":"wait needs a limit from 0 to 1000000 seconds (got 2000000)"})x");
+  EXPECT_TRUE(has(out[9], "a path is names joined by /"));
+  EXPECT_TRUE(has(out[10], R"("t":3.25,")")) << "the failed waits ran their frames: " << out[10];
+}
+
+TEST(Protocol, PictureCommandsWithoutTheRendererSayWhatTheyNeed) {
+  const auto out = lines(run("screenshot a.png\nrenderstats\n"));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], R"({"ok":false,"error":"screenshot needs the picture: start howzat-headless with --render"})");
+  EXPECT_EQ(out[1], R"({"ok":false,"error":"renderstats needs the picture: start howzat-headless with --render"})");
 }
 
 TEST(Protocol, ArgumentParsing) {

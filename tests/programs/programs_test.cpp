@@ -132,4 +132,53 @@ TEST_F(Programs, DesktopWithoutADisplayRefusesUnlessOffscreenIsAsked) {
   EXPECT_THAT(offscreen.err, ::testing::Not(HasSubstr("no display")));
 }
 
+// The headless example of a document: the first `printf '…' | …/howzat-headless` line, and the lines
+// of the code block that follows it (its output), or of the same block after the command.
+struct Example {
+  std::string input, output;
+};
+
+Example exampleIn(const std::string& document) {
+  std::ifstream in(std::string(HOWZAT_SOURCE_DIR) + "/" + document);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  Example e;
+  std::size_t i = 0;
+  for (; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    const std::size_t open = l.find("printf '");
+    if (open == std::string::npos || l.find("| build/default/app/howzat-headless") == std::string::npos) continue;
+    const std::string quoted = l.substr(open + 8, l.find('\'', open + 8) - open - 8);
+    for (std::size_t k = 0; k < quoted.size(); ++k) {
+      if (quoted.compare(k, 2, "\\n") == 0) {
+        e.input += '\n';
+        ++k;
+      } else {
+        e.input += quoted[k];
+      }
+    }
+    break;
+  }
+  // The output follows the command in its block, or, when the block ends with the command, is the
+  // next block.
+  ++i;
+  if (i < lines.size() && lines[i] == "```") {
+    while (++i < lines.size() && lines[i] != "```") {}
+    ++i;
+  }
+  for (; i < lines.size() && lines[i] != "```"; ++i) e.output += lines[i] + "\n";
+  return e;
+}
+
+TEST_F(Programs, TheHeadlessExamplesOfTheReadmeAndTheProtocolPageRunAsWritten) {
+  for (const char* document : {"README.md", "docs/protocol.md"}) {
+    const Example e = exampleIn(document);
+    ASSERT_FALSE(e.input.empty()) << document;
+    ASSERT_FALSE(e.output.empty()) << document;
+    const Process p = runProgram({kHeadless}, e.input);
+    EXPECT_EQ(p.exitCode, 0) << document;
+    EXPECT_EQ(p.out, e.output) << document;
+  }
+}
+
 }  // namespace
