@@ -7,9 +7,12 @@
 //   a.addStateField("CurrentQuestion", [](hz::JsonWriter& j) { j.value(CurrentQuestion); });
 //   a.addCommand("bank", [](const auto& args, hz::JsonWriter& j) { ... });
 //   std::string reply = a.execute("tap 512 384");   // {"ok":true}
+//   a.execute("wait shown VantoraPopup/homeButton 10");  // frames until that node is shown, at most 10 s
 //
 // Frames are exactly 1/60 s; times in replies are seconds since launch, rounded to microseconds.
-// The command table and the node format are documented in docs/protocol.md.
+// Replies are valid UTF-8 whatever the input, and repeat at most 64 bytes of it. Nodes are named by
+// paths of names and classes ("VantoraPopup/homeButton"). A game's "phase" state field is what
+// `wait phase` compares. The command table, the limits and the node format are in docs/protocol.md.
 #pragma once
 
 #include <functional>
