@@ -38,6 +38,10 @@ struct DrawQuad {
 
 struct DrawList {
   Size designSize;
+  // The depth test. Every quad lies on the design plane, and with the test on one is drawn only where
+  // it is nearer than what is there already: where quads overlap, the one drawn first stays. Off,
+  // later quads cover earlier ones.
+  bool depthTest = false;
   std::vector<DrawQuad> quads;
   void clear() { quads.clear(); }
 };

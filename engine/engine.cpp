@@ -243,6 +243,7 @@ void Engine::drawTree(const Node& node, DrawList& list, const Affine& parent, fl
 void Engine::buildDrawList(DrawList& list) {
   list.clear();
   list.designSize = designSize();
+  list.depthTest = depthTest_;
   const Size d = designSize();
   auto black = [&](double alpha) {
     DrawQuad& q = pushQuad(list, Affine::identity(), {{0, 0}, d}, {0, 0, 0, 255});

@@ -43,6 +43,7 @@ class ParticleSystem;
 class Pictures;
 
 enum class ResolutionPolicy { ExactFit };
+// Every quad lies on the design plane, which the renderer shows the same under both projections.
 enum class Projection { TwoD, ThreeD };
 
 // The drawable surface and how the design space maps onto it.
@@ -221,7 +222,7 @@ class Engine {
   float contentScale_ = 1;
   bool stats_ = false;
   double frameInterval_ = 1.0 / 60;
-  bool depthTest_ = true;
+  bool depthTest_ = false;
   Projection projection_ = Projection::ThreeD;
   bool paused_ = false;
   std::int64_t ticks_ = 0;

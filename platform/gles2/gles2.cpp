@@ -464,10 +464,17 @@ struct GlesRenderer::Impl {
     stats = {};
     stats.resets = resets;
     glViewport(0, 0, width, height);
-    glDisable(GL_DEPTH_TEST);
+    if (list.depthTest) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LESS);
+      glDepthMask(GL_TRUE);
+      glClearDepthf(1);
+    } else {
+      glDisable(GL_DEPTH_TEST);
+    }
     glDisable(GL_CULL_FACE);
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (list.designSize.width <= 0 || list.designSize.height <= 0 || width <= 0 || height <= 0) return;
 
     glUseProgram(program);

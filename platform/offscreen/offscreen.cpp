@@ -32,6 +32,7 @@ OffscreenRenderer::OffscreenRenderer(Headless& platform, std::string* error, Ren
   if (!window_) return;
   glGenFramebuffers(1, &framebuffer_);
   glGenTextures(1, &colour_);
+  glGenRenderbuffers(1, &depth_);
   if (!resize(platform.engine().frameSize())) {
     *error = "cannot make an offscreen framebuffer of the frame size";
     return;
@@ -72,6 +73,7 @@ OffscreenRenderer::~OffscreenRenderer() {
   if (window_) {
     glDeleteFramebuffers(1, &framebuffer_);
     glDeleteTextures(1, &colour_);
+    glDeleteRenderbuffers(1, &depth_);
   }
   window_.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -88,6 +90,10 @@ bool OffscreenRenderer::resize(Size frame) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+  // A depth buffer as a window has, for a game that draws with the depth test.
+  glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width_, height_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
   return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 

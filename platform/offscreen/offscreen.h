@@ -43,7 +43,7 @@ class OffscreenRenderer {
   std::unique_ptr<GlWindow> window_;
   std::unique_ptr<GlesRenderer> renderer_;
   DrawList list_;
-  unsigned framebuffer_ = 0, colour_ = 0;
+  unsigned framebuffer_ = 0, colour_ = 0, depth_ = 0;
   int width_ = 0, height_ = 0;
 };
 

@@ -136,6 +136,33 @@ TEST_F(RenderTest, ColourOpacityAndBlendsMixAsPremultipliedAlpha) {
   }
 }
 
+// The depth test as the game sets it: off (as start-up leaves it), a later picture covers an earlier
+// one; on, every quad lies on the one plane and the one drawn first keeps the overlap.
+TEST_F(RenderTest, TheDepthTestDecidesWhichOfTwoOverlappingPicturesShows) {
+  addPicture("red.png", solidImage(200, 200, {255, 0, 0}));
+  addPicture("blue.png", solidImage(200, 200, {0, 0, 255}));
+  start([&](Layer* l) {
+    addSprite(l, "red.png", {400, 384});
+    addSprite(l, "blue.png", {500, 384});
+  });
+  struct Case {
+    bool depthTest;
+    Rgba overlap;
+  };
+  for (const Case c : {Case{false, {0, 0, 255}}, Case{true, {255, 0, 0}}, Case{false, {0, 0, 255}}}) {
+    eng().setDepthTest(c.depthTest);
+    const Image img = capture();
+    EXPECT_TRUE(near(atDesign(img, {450, 384}), c.overlap)) << "depth test " << c.depthTest;
+    EXPECT_TRUE(near(atDesign(img, {350, 384}), {255, 0, 0})) << "depth test " << c.depthTest;
+    EXPECT_TRUE(near(atDesign(img, {550, 384}), {0, 0, 255})) << "depth test " << c.depthTest;
+  }
+  // Every quad lies on the design plane, which both projections show the same.
+  eng().setProjection(Projection::TwoD);
+  const Image flat = capture();
+  eng().setProjection(Projection::ThreeD);
+  EXPECT_EQ(capture().rgba, flat.rgba);
+}
+
 // The fade between scenes: the old scene darkens over the first half, the new one comes out of black.
 TEST_F(RenderTest, FadeDarkensTheOldSceneThenBrightensTheNew) {
   addPicture("white.png", solidImage(1024, 768, {255, 255, 255}));
