@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kTickKey = "Tick";
 constexpr double kTickInterval = 2.0;
+constexpr double kHeldTickRetry = 1.0 / 60;
 
 // Counts a question starts with; 0 for the questions that have no countdown.
 int countsFor(int question) {
@@ -68,10 +69,23 @@ void Playarea::ShowTimer() {
   timerBack->setVisible(true);
   timerBack->runAction(fadeIn(1.0));
   // Scheduling the key again restarts its interval: the next count falls a full 2 s from now.
+  tickHeld = false;
   schedule(kTickKey, [this] { Tick(); }, kTickInterval);
 }
 
 void Playarea::Tick() {
+  // A popup still leaving after its button holds the count until it has gone, a frame at a time, so
+  // the time-over popup never opens beside it, nor after a lock confirmed in time (its verdict stops
+  // the countdown). The count then falls at most the popup's exit late, and the next one 2 s after it.
+  if (PopupOnScreen()) {
+    tickHeld = true;
+    schedule(kTickKey, [this] { Tick(); }, kHeldTickRetry);
+    return;
+  }
+  if (tickHeld) {
+    tickHeld = false;
+    schedule(kTickKey, [this] { Tick(); }, kTickInterval);
+  }
   countdown -= 1;
   timerLabel->setString(std::to_string(countdown));
   if (countdown <= 0) {

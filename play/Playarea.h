@@ -144,6 +144,8 @@ class Playarea : public GameLayer<Playarea> {
   std::vector<std::string> askedTexts;
   int shownLevel = -1;
   std::uint32_t revealGeneration = 0;
+  // A count waits for a leaving popup (Tick); the countdown then ticks every frame until it falls.
+  bool tickHeld = false;
 };
 
 // The 50:50 shuffle's generator: seeded 5489 once per run and shared by every use in that run.

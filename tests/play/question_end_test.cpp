@@ -1,7 +1,8 @@
-// A question that ends while it is still being revealed: the answer boxes are all shown from 6 s, the
-// music starts at 7 s and the countdown and input at 8 s. A verdict, or the home button, ends the
-// question, so the steps of the reveal still to come do nothing: no music under the verdict, no
-// countdown that runs on to a time-over popup beside the verdict's own, no input switched on again.
+// Steps of a question that are still to come when it ends. The answer boxes are all shown from 6 s,
+// the music starts at 7 s and the countdown and input at 8 s: a verdict, or the home button, ends the
+// question, so those steps do nothing (no music under the verdict, no countdown that runs on to a
+// time-over popup beside the verdict's own, no input switched on again). And a count that falls while
+// a lock popup is leaving waits for it: one popup at a time.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -84,5 +85,74 @@ TEST_P(HomeInReveal, LeavesWithTheInputOffAndNoMusic) {
 INSTANTIATE_TEST_SUITE_P(Flow, HomeInReveal, ::testing::Values(6.9, 7.9), [](const auto& info) {
   return info.param < 7 ? std::string("BeforeTheMusic") : std::string("BeforeTheInput");
 });
+
+}  // namespace
+
+namespace {
+
+// The last count falls between a confirmed lock and its verdict (0.2 s later), or while a declined
+// lock is leaving (0.3 s): one popup at a time all the same. A lock confirmed in time is judged; after
+// a declined one the time runs out as soon as the popup has gone.
+struct LastCountCase {
+  const char* name;
+  const char* button;
+  bool right;
+  const char* endsWith;
+};
+
+void PrintTo(const LastCountCase& c, std::ostream* os) { *os << c.name; }
+
+class LastCountUnderLeavingLock : public ::testing::TestWithParam<LastCountCase> {};
+
+TEST_P(LastCountUnderLeavingLock, OnePopupAtATime) {
+  const LastCountCase& c = GetParam();
+  PlaySession s;
+  s.at(8.0);  // the countdown starts; its next count falls at 10 s
+  s.screen()->countdown = 1;
+  s.at(9.9);
+  const int right = s.right();
+  s.g.tapNode("answerBoxes[" + std::to_string(c.right ? right : (right + 1) % 4) + "]");
+  s.g.tapNode(c.button);
+  for (int frame = 0; frame < 60; ++frame) {
+    s.run(1.0 / 60);
+    std::size_t shown = 0;
+    for (const char* cls : {"ConfirmationPopup", "TimeOver", "WrongAnswerPopup", "RightAnswerPopup"}) {
+      shown += s.popups(cls).size();
+    }
+    ASSERT_LE(shown, 1u) << "frame " << frame;
+  }
+  s.run(4.5);  // the right-answer popup opens 4 s after its verdict
+  EXPECT_EQ(s.popups(c.endsWith).size(), 1u);
+  EXPECT_EQ(s.popups("TimeOver").size() + s.popups("WrongAnswerPopup").size() + s.popups("RightAnswerPopup").size(),
+            1u);
+  if (std::string(c.endsWith) == "TimeOver") {
+    EXPECT_EQ(s.countdown(), 0);
+    EXPECT_TRUE(s.popups("ConfirmationPopup").empty());
+  }
+}
+
+// A count held for a leaving popup falls when it has gone, and the next a full interval after it.
+TEST(HeldCount, FallsWhenThePopupHasGoneAndTheNextTwoSecondsLater) {
+  PlaySession s;
+  s.at(8.0);
+  const int start = s.countdown();
+  s.at(9.9);
+  s.g.tapNode("answerBoxes[0]");
+  s.g.tapNode("noButton");  // leaves at 10.2 s; the count due at 10 s waits for it
+  s.at(10.15);
+  EXPECT_EQ(s.countdown(), start);
+  s.at(10.25);
+  EXPECT_EQ(s.countdown(), start - 1);
+  s.at(12.2);
+  EXPECT_EQ(s.countdown(), start - 1);
+  s.at(12.3);
+  EXPECT_EQ(s.countdown(), start - 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flow, LastCountUnderLeavingLock,
+                         ::testing::Values(LastCountCase{"YesWrong", "yesButton", false, "WrongAnswerPopup"},
+                                           LastCountCase{"YesRight", "yesButton", true, "RightAnswerPopup"},
+                                           LastCountCase{"No", "noButton", false, "TimeOver"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
