@@ -70,8 +70,10 @@ bank-check: setup build/default/CMakeCache.txt
 	cmake --build --preset default -j $(JOBS) --target test_bank
 	build/default/tests/test_bank
 
-soak: build
-	build/default/app/howzat-soak --events $(or $(SOAK_EVENTS),1000000)
+# The monkey for a million events (SOAK_EVENTS) under AddressSanitizer + UndefinedBehaviorSanitizer.
+soak: setup build/asan/CMakeCache.txt
+	cmake --build --preset asan -j $(JOBS) --target howzat-soak
+	build/asan/app/howzat-soak --events $(or $(SOAK_EVENTS),1000000)
 
 clean:
 	rm -rf build
