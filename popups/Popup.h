@@ -1,6 +1,6 @@
 // What the seven popups build alike on the layer skeleton: the frame (the dimmed backdrop `bgDim` and
-// the panel `panel`, both at the centre), and for the two confirmations the Yes/No pair and its
-// response.
+// the panel `panel`, both at the centre), the prize box of the two verdicts, and for the two
+// confirmations the Yes/No pair and its response.
 //
 //   class PausePopup : public Popup<PausePopup> {
 //     bool init() { addFrame(); ...; return attachListeners(); }
@@ -16,6 +16,7 @@
 #include "core/GameState.h"
 #include "engine/action.h"
 #include "engine/engine.h"
+#include "engine/label.h"
 #include "engine/sprite.h"
 #include "ui/GameLayer.h"
 
@@ -33,6 +34,16 @@ class Popup : public GameLayer<T> {
     bgDim = this->addSprite(this, "Shape_BG_Black.png", "bgDim", {512, 384});
     if (dimOpacity != 255) bgDim->setOpacity(dimOpacity);
     panel = this->addSprite(this, "CommonPopup.png", "panel", {512, 384});
+  }
+
+  // The prize box on the panel with its amount, "0" until it is set, in white at `size`.
+  void addPrizeBox(hz::Sprite*& box, hz::Label*& amount, float size) {
+    box = this->addSprite(panel, "RupeesBox.png", "prizeBox", {290, 320});
+    amount = hz::Label::createWithTTF("0", "Cricket.ttf", size);
+    amount->setName("prizeLabel");
+    amount->setColor({255, 255, 255});
+    amount->setPosition(155, 39);
+    box->addChild(amount);
   }
 };
 

@@ -13,13 +13,7 @@ bool RightAnswerPopup::init() {
   heading->setPosition(512, 388);
   addChild(heading);
 
-  prizeBox = addSprite(panel, "RupeesBox.png", "prizeBox", {290, 320});
-
-  prizeLabel = hz::Label::createWithTTF("0", "Cricket.ttf", 40);
-  prizeLabel->setName("prizeLabel");
-  prizeLabel->setColor({255, 255, 255});
-  prizeLabel->setPosition(155, 39);
-  prizeBox->addChild(prizeLabel);
+  addPrizeBox(prizeBox, prizeLabel, 40);
 
   nextButton = addSprite(this, "NextQuestion.png", "nextButton", {527, 209});
   nextButton->runAction(repeatForever(animate({"NextQuestion.png", "NextQuestion2.png"}, 0.3)));

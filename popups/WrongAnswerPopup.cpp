@@ -22,13 +22,7 @@ bool WrongAnswerPopup::init() {
   answerLabel->setPosition(w * 0.5f, 99);
   panel->addChild(answerLabel);
 
-  prizeBox = addSprite(panel, "RupeesBox.png", "prizeBox", {290, 320});
-
-  prizeLabel = hz::Label::createWithTTF("0", "Cricket.ttf", 50);
-  prizeLabel->setName("prizeLabel");
-  prizeLabel->setColor({255, 255, 255});
-  prizeLabel->setPosition(155, 39);
-  prizeBox->addChild(prizeLabel);
+  addPrizeBox(prizeBox, prizeLabel, 50);
 
   quitButton = addSprite(this, "Quit.png", "quitButton", {533, 208});
   quitButton->runAction(repeatForever(animate({"Quit.png", "Quit2.png"}, 0.3)));
