@@ -222,6 +222,7 @@ struct GlesRenderer::Impl {
         log("Renderer: a %d x %d picture is larger than an atlas page; it gets a texture of its own", w - 2,
             h - 2);
       }
+      if (static_cast<int>(pages.size()) >= options.maxPages) return -1;
       const int index = newPage(w, h, false);
       stbrp_rect r{0, w, h, 0, 0, 0};
       stbrp_pack_rects(&pages[static_cast<std::size_t>(index)]->packer, &r, 1);
@@ -421,6 +422,8 @@ struct GlesRenderer::Impl {
     for (std::size_t i = 0; i < pages.size(); ++i) {
       if (pages[i]->whiteU > 0) return static_cast<int>(i);
     }
+    // Every page is a big picture's own: the white block needs a page, within the cap.
+    if (static_cast<int>(pages.size()) >= options.maxPages) reset();
     return newPage(pageSide, pageSide, true);
   }
 

@@ -303,6 +303,48 @@ TEST_F(RenderTest, FullAtlasesStartOverAndBigPicturesGetTheirOwnTexture) {
   EXPECT_TRUE(logged("texture atlases full"));
 }
 
+// However many pictures too big for a page come and go, and whatever flat colours need a page of
+// their own beside them, the atlases never hold more pages than allowed: a long session stays within
+// its texture memory, and every frame still shows what it should.
+TEST_F(RenderTest, PagesStayWithinTheirCapWhateverNeedsThem) {
+  constexpr int kPictures = 6;
+  std::vector<Rgba> colours;
+  for (int i = 0; i < kPictures; ++i) {
+    colours.push_back({30 + 35 * i, 220 - 30 * i, 90});
+    addPicture("big" + std::to_string(i) + ".png", solidImage(100, 100, colours.back()));
+  }
+  std::vector<Sprite*> sprites;
+  const RendererOptions options{.pageSize = 64, .maxPages = 2};
+  start(
+      [&](Layer* l) {
+        for (int i = 0; i < kPictures; ++i) {
+          sprites.push_back(addSprite(l, ("big" + std::to_string(i) + ".png").c_str(), {512, 384}));
+          sprites.back()->setVisible(false);
+        }
+      },
+      {1024, 768}, options);
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kPictures; ++i) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", picture " + std::to_string(i));
+      for (int j = 0; j < kPictures; ++j) sprites[static_cast<std::size_t>(j)]->setVisible(i == j);
+      const Image img = capture();
+      EXPECT_TRUE(near(atDesign(img, {512, 384}), colours[static_cast<std::size_t>(i)]));
+      EXPECT_LE(renderer().stats().pages, options.maxPages);
+    }
+  }
+  // A fade's flat black needs a page with the white block, while every page holds a big picture.
+  Scene* next = Scene::create();
+  Layer* layer = Layer::create();
+  next->addChild(layer);
+  addSprite(layer, "big0.png", {512, 384});
+  eng().replaceScene(next, 1.0);
+  command("step 0.25");
+  const Image fading = capture();
+  EXPECT_LE(renderer().stats().pages, options.maxPages);
+  const Rgba last = colours.back();
+  EXPECT_TRUE(near(atDesign(fading, {512, 384}), {last.r / 2, last.g / 2, last.b / 2}, 4));
+}
+
 // A picture that cannot be read is drawn as nothing; the rest of the frame is unharmed.
 TEST_F(RenderTest, MissingPictureDrawsNothing) {
   addPicture("white.png", solidImage(100, 100, {255, 255, 255}));
