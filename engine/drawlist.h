@@ -4,6 +4,9 @@
 //   hz::DrawList list;
 //   engine.buildDrawList(list);
 //   for (const hz::DrawQuad& q : list.quads) backend.draw(q);
+//
+// A quad has no padding bytes and every member has a fixed value, so two lists that would draw the
+// same picture compare equal byte for byte (see redraw.h).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,7 @@ struct DrawQuad {
   };
   Kind kind = Kind::Solid;
   Blend blend = Blend::Alpha;
+  std::uint8_t unused0[2] = {};  // what would be padding, held at zero
   std::uint32_t texture = 0;
   int glyph = 0;
   float glyphSize = 0;
@@ -34,7 +38,11 @@ struct DrawQuad {
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
   // Colour with the displayed opacity in alpha (not premultiplied).
   Color4 color;
+  std::uint32_t unused1 = 0;  // fills what would be tail padding where pointers are 8 bytes
 };
+static_assert(sizeof(DrawQuad) == 4 * sizeof(std::uint8_t) + 3 * sizeof(std::uint32_t) + sizeof(const Font*) +
+                                      13 * sizeof(float) + sizeof(Color4),
+              "a draw quad has no padding, so lists compare byte for byte");
 
 struct DrawList {
   Size designSize;

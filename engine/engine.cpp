@@ -241,6 +241,27 @@ void Engine::drawTree(const Node& node, DrawList& list, const Affine& parent, fl
 }
 
 void Engine::buildDrawList(DrawList& list) {
+  buildUnculled(list);
+  // What cannot show goes: quads with no opacity (the renderer draws nothing for them) and quads
+  // wholly outside the design space. A glyph's bitmap reaches a pixel or two past its quad, so the
+  // screen's edge is taken a few drawable pixels wider.
+  const Size d = list.designSize;
+  const float mx = kCullMarginPixels * (frameSize_.width > 0 ? d.width / frameSize_.width : 1);
+  const float my = kCullMarginPixels * (frameSize_.height > 0 ? d.height / frameSize_.height : 1);
+  std::erase_if(list.quads, [&](const DrawQuad& q) {
+    if (q.color.a == 0) return true;
+    float x0 = q.corners[0].x, x1 = x0, y0 = q.corners[0].y, y1 = y0;
+    for (const Vec2& c : q.corners) {
+      x0 = std::min(x0, c.x);
+      x1 = std::max(x1, c.x);
+      y0 = std::min(y0, c.y);
+      y1 = std::max(y1, c.y);
+    }
+    return x1 < -mx || y1 < -my || x0 > d.width + mx || y0 > d.height + my;
+  });
+}
+
+void Engine::buildUnculled(DrawList& list) {
   list.clear();
   list.designSize = designSize();
   list.depthTest = depthTest_;

@@ -150,7 +150,11 @@ class Engine {
            static_cast<double>(ticks_ % kTicksPerSecond) / static_cast<double>(kTicksPerSecond);
   }
   std::uint64_t frames() const { return frames_; }
+  // The frame's picture: the running scene (and a fade) as quads, without those that cannot show
+  // (wholly transparent, or wholly off screen).
   void buildDrawList(DrawList& list);
+  // Drawable pixels past each edge of the screen within which a quad is still kept.
+  static constexpr float kCullMarginPixels = 4;
 
   // Services.
   EventDispatcher& events() { return events_; }
@@ -215,6 +219,7 @@ class Engine {
   void endFrame();
   void setScene(Scene* scene, double fade);
   void compact();
+  void buildUnculled(DrawList& list);
   static void drawTree(const Node& node, DrawList& list, const Affine& parent, float opacity, Color3 color);
 
   Size frameSize_;
