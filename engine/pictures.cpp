@@ -34,19 +34,19 @@ const Picture& Pictures::get(std::string_view name) {
   return entries_.back().picture;
 }
 
-const Image& Pictures::image(std::uint32_t id) {
+Image Pictures::pixels(std::uint32_t id) {
   Entry& e = entries_.at(id);
-  if (e.broken || !e.image.rgba.empty()) return e.image;
+  if (e.broken) return {};
   std::string why;
-  if (auto decoded = decodePng(e.file, &why)) {
-    e.image = std::move(*decoded);
-  } else {
+  auto decoded = decodePng(e.file, &why);
+  if (!decoded) {
     // The header was fine but the data is not: from now on the picture draws as nothing.
     e.broken = true;
     e.file.clear();
     logBad(e.picture.name, why);
+    return {};
   }
-  return e.image;
+  return std::move(*decoded);
 }
 
 }  // namespace hz

@@ -1,11 +1,10 @@
 // Pictures by asset name. A picture's size comes from its file's header when it is first named; its
-// pixels are decoded only when a renderer asks for them, and a renderer may drop them again once
-// uploaded (they are decoded afresh if it asks again). A missing or corrupt picture is logged once
-// and stands in as an empty 0 x 0 picture, so the game goes on without it.
+// pixels are decoded only when a renderer asks for them, and handed over to it: the renderer frees
+// them once uploaded, and they are decoded afresh if it asks again. A missing or corrupt picture is
+// logged once and stands in as an empty 0 x 0 picture, so the game goes on without it.
 //
 //   const hz::Picture& p = engine.pictures().get("QuestionBox.png");   // size, no decoding
-//   const hz::Image& img = engine.pictures().image(p.id);               // renderer: pixels now
-//   engine.pictures().dropPixels(p.id);                                 // after the upload
+//   hz::Image img = engine.pictures().pixels(p.id);                     // renderer: pixels now
 #pragma once
 
 #include <cstdint>
@@ -31,17 +30,14 @@ class Pictures {
   explicit Pictures(const AssetStore& assets) : assets_(assets) {}
   const Picture& get(std::string_view name);
   const Picture& byId(std::uint32_t id) const { return entries_.at(id).picture; }
-  // Decoded pixels, for a renderer; empty for a missing or corrupt picture.
-  const Image& image(std::uint32_t id);
-  // Lets a renderer free the decoded copy once it has uploaded it.
-  void dropPixels(std::uint32_t id) { entries_.at(id).image = Image{}; }
+  // Decoded pixels, for a renderer to upload and free; empty for a missing or corrupt picture.
+  Image pixels(std::uint32_t id);
   std::size_t count() const { return entries_.size(); }
 
  private:
   struct Entry {
     Picture picture;
     std::vector<unsigned char> file;  // the PNG as stored; empty for a bad picture
-    Image image;
     bool broken = false;
   };
   const AssetStore& assets_;

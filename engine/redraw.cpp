@@ -6,7 +6,7 @@
 namespace hz {
 
 bool sameDrawList(const DrawList& a, const DrawList& b) {
-  if (a.designSize != b.designSize || a.quads.size() != b.quads.size()) return false;
+  if (a.designSize != b.designSize || a.depthTest != b.depthTest || a.quads.size() != b.quads.size()) return false;
   return a.quads.empty() || std::memcmp(a.quads.data(), b.quads.data(), a.quads.size() * sizeof(DrawQuad)) == 0;
 }
 

@@ -53,7 +53,8 @@ class Redraw {
   std::uint64_t ticked_ = 0, drawn_ = 0;
 };
 
-// Whether two lists draw the same picture: the same design size and the same quads, byte for byte.
+// Whether two lists draw the same picture: the same design size and depth test, and the same quads,
+// byte for byte.
 bool sameDrawList(const DrawList& a, const DrawList& b);
 
 }  // namespace hz

@@ -54,6 +54,8 @@ constexpr int kWhiteSide = 4;
 // Glyph raster sizes are rounded to this fraction of a pixel, so a label that shrinks by a hair does
 // not rasterise its text again.
 constexpr float kGlyphSizeStep = 0.25f;
+// A page nothing has been drawn from in this many renders is freed.
+constexpr std::uint64_t kIdleRenders = 120;
 
 GLuint compile(GLenum type, const char* source, std::string* error) {
   GLuint shader = glCreateShader(type);
@@ -75,16 +77,20 @@ GLuint compile(GLenum type, const char* source, std::string* error) {
 
 struct GlesRenderer::Impl {
   struct Page {
-    GLuint texture = 0;
+    GLuint texture = 0;  // 0: the page was freed, and its place in `pages` is free for a new one
     int width = 0, height = 0;
     stbrp_context packer{};
     std::vector<stbrp_node> nodes;
     float whiteU = 0, whiteV = 0;
+    std::uint64_t lastUsed = 0;  // the render() that last drew from it
+    bool atlas = false;          // shared (with the white block), not one picture's own
   };
   // Where a picture or glyph lives: its page and texel rectangle (u0, v0 top-left; u1, v1 bottom-right).
   struct Slot {
     int page = -1;
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    int area = 0;  // texels it takes, padding included
+    std::uint64_t lastUsed = 0;
   };
   struct GlyphSlot {
     Slot slot;
@@ -106,14 +112,19 @@ struct GlesRenderer::Impl {
   std::map<GlyphKey, GlyphSlot> glyphs;
   std::vector<Vertex> vertices;
   int boundPage = -1;
+  std::uint64_t renders = 0;
+  std::uint64_t lastRepack = 0;
+  long long liveAtlasArea = 0;  // texels of atlas entries drawn in this render
   RenderStats stats;
   std::vector<unsigned char> scratch;
+  GLuint clearFramebuffer = 0;
   bool warnedOversize = false;
 
   Impl(Pictures& p, RendererOptions o) : pictures(p), options(o) {}
 
   ~Impl() {
     dropPages();
+    if (clearFramebuffer) glDeleteFramebuffers(1, &clearFramebuffer);
     if (vbo) glDeleteBuffers(1, &vbo);
     if (ibo) glDeleteBuffers(1, &ibo);
     if (program) glDeleteProgram(program);
@@ -176,15 +187,25 @@ struct GlesRenderer::Impl {
   // Pages -----------------------------------------------------------------------------------------
 
   void dropPages() {
-    for (auto& p : pages) glDeleteTextures(1, &p->texture);
+    for (auto& p : pages) {
+      if (p->texture) glDeleteTextures(1, &p->texture);
+    }
     pages.clear();
     pictureSlots.clear();
     glyphs.clear();
     boundPage = -1;
   }
 
+  // A page of width x height texels. An atlas page (with the white block) starts transparent, so the
+  // room between its entries samples as nothing; it is cleared where it lives, on the GPU, rather than
+  // from a zeroed copy in memory. A picture's own page is wholly covered by its upload.
   int newPage(int width, int height, bool white) {
-    Page& p = *pages.emplace_back(std::make_unique<Page>());
+    auto free = std::find_if(pages.begin(), pages.end(), [](const auto& page) { return page->texture == 0; });
+    const int index = free != pages.end() ? static_cast<int>(free - pages.begin()) : static_cast<int>(pages.size());
+    if (free == pages.end()) pages.emplace_back();
+    pages[static_cast<std::size_t>(index)] = std::make_unique<Page>();
+    Page& p = *pages[static_cast<std::size_t>(index)];
+    p.lastUsed = renders;
     p.width = width;
     p.height = height;
     p.nodes.resize(static_cast<std::size_t>(width));
@@ -195,34 +216,81 @@ struct GlesRenderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // Cleared to transparent so the padding between entries samples as nothing.
-    std::vector<unsigned char> zero(static_cast<std::size_t>(width) * height * 4, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero.data());
-    if (boundPage >= 0) glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(boundPage)]->texture);
-    const int index = static_cast<int>(pages.size()) - 1;
-    if (!white) return index;
-    stbrp_rect block{0, kWhiteSide, kWhiteSide, 0, 0, 0};
-    stbrp_pack_rects(&p.packer, &block, 1);
-    if (block.was_packed) {
-      std::vector<unsigned char> px(kWhiteSide * kWhiteSide * 4, 255);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, block.x, block.y, kWhiteSide, kWhiteSide, GL_RGBA, GL_UNSIGNED_BYTE,
-                      px.data());
-      p.whiteU = (static_cast<float>(block.x) + kWhiteSide / 2.0f) / static_cast<float>(width);
-      p.whiteV = (static_cast<float>(block.y) + kWhiteSide / 2.0f) / static_cast<float>(height);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    if (white) {
+      p.atlas = true;
+      clearTexture(p.texture, width, height);
+      stbrp_rect block{0, kWhiteSide, kWhiteSide, 0, 0, 0};
+      stbrp_pack_rects(&p.packer, &block, 1);
+      if (block.was_packed) {
+        std::vector<unsigned char> px(kWhiteSide * kWhiteSide * 4, 255);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, block.x, block.y, kWhiteSide, kWhiteSide, GL_RGBA, GL_UNSIGNED_BYTE,
+                        px.data());
+        p.whiteU = (static_cast<float>(block.x) + kWhiteSide / 2.0f) / static_cast<float>(width);
+        p.whiteV = (static_cast<float>(block.y) + kWhiteSide / 2.0f) / static_cast<float>(height);
+      }
     }
+    // The batch's texture is bound again only now, after the white block went into the new page.
+    if (boundPage >= 0) glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(boundPage)]->texture);
     return index;
   }
 
+  int alivePages() const {
+    return static_cast<int>(std::count_if(pages.begin(), pages.end(), [](const auto& p) { return p->texture != 0; }));
+  }
+
+  // Frees the pages nothing has been drawn from for a while (a screen left behind), and forgets what
+  // they held; it is uploaded again should it come back.
+  void evictIdle() {
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      Page& p = *pages[i];
+      if (p.texture != 0 && renders - p.lastUsed > kIdleRenders) freePage(static_cast<int>(i));
+    }
+  }
+
+  void freePage(int gone) {
+    Page& p = *pages[static_cast<std::size_t>(gone)];
+    glDeleteTextures(1, &p.texture);
+    p = Page{};
+    for (Slot& slot : pictureSlots) {
+      if (slot.page == gone) slot = Slot{};
+    }
+    std::erase_if(glyphs, [&](const auto& g) { return !g.second.empty && g.second.slot.page == gone; });
+    if (boundPage == gone) boundPage = -1;
+  }
+
+  // Clears a texture to transparent through a framebuffer, leaving the caller's framebuffer, viewport
+  // and clear colour as they were.
+  void clearTexture(GLuint texture, int width, int height) {
+    GLint previous = 0, viewport[4] = {};
+    GLfloat colour[4] = {};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+    if (!clearFramebuffer) glGenFramebuffers(1, &clearFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, clearFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glClearColor(colour[0], colour[1], colour[2], colour[3]);
+  }
+
   // Finds room for w x h texels: in an existing page, else a new one. -1 when the atlases are full.
-  int place(int w, int h, int* x, int* y) {
-    if (w > pageSide || h > pageSide) {
-      // Too big for a page: it gets a page of its own.
-      if (!warnedOversize) {
+  // A picture too big for a page, or big enough to take a good part of one (a background), gets a
+  // page of exactly its own size: textures then hold what is drawn and little more.
+  int place(int w, int h, int* x, int* y, bool picture) {
+    const bool oversize = w > pageSide || h > pageSide;
+    if (oversize || (picture && static_cast<long long>(w) * h > static_cast<long long>(pageSide) * pageSide / 8)) {
+      if (oversize && !warnedOversize) {
         warnedOversize = true;
         log("Renderer: a %d x %d picture is larger than an atlas page; it gets a texture of its own", w - 2,
             h - 2);
       }
-      if (static_cast<int>(pages.size()) >= options.maxPages) return -1;
+      if (alivePages() >= options.maxPages) return -1;
       const int index = newPage(w, h, false);
       stbrp_rect r{0, w, h, 0, 0, 0};
       stbrp_pack_rects(&pages[static_cast<std::size_t>(index)]->packer, &r, 1);
@@ -231,6 +299,7 @@ struct GlesRenderer::Impl {
     }
     for (int i = static_cast<int>(pages.size()) - 1; i >= 0; --i) {
       Page& p = *pages[static_cast<std::size_t>(i)];
+      if (p.texture == 0) continue;
       stbrp_rect r{0, w, h, 0, 0, 0};
       stbrp_pack_rects(&p.packer, &r, 1);
       if (r.was_packed) {
@@ -239,7 +308,7 @@ struct GlesRenderer::Impl {
         return i;
       }
     }
-    if (static_cast<int>(pages.size()) >= options.maxPages) return -1;
+    if (alivePages() >= options.maxPages) return -1;
     const int index = newPage(pageSide, pageSide, true);
     stbrp_rect r{0, w, h, 0, 0, 0};
     stbrp_pack_rects(&pages[static_cast<std::size_t>(index)]->packer, &r, 1);
@@ -261,6 +330,21 @@ struct GlesRenderer::Impl {
     ++stats.uploads;
   }
 
+  // Atlas pages fill with what every screen since the start has shown. When what this render drew
+  // from them is spread over several pages but would fit well in one, they are all freed (not more
+  // often than pages go idle): the next frame packs only what it shows, in fewer pages, so it draws
+  // in fewer calls from less texture memory. Pictures with a texture of their own stay.
+  void repackIfSpread() {
+    int atlases = 0;
+    for (const auto& p : pages) atlases += p->texture != 0 && p->atlas ? 1 : 0;
+    if (atlases < 2 || renders - lastRepack <= kIdleRenders) return;
+    if (liveAtlasArea * 10 > static_cast<long long>(pageSide) * pageSide * 6) return;
+    lastRepack = renders;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      if (pages[i]->texture != 0 && pages[i]->atlas) freePage(static_cast<int>(i));
+    }
+  }
+
   // Every atlas is full: draw what is batched, empty them all and start again.
   void reset() {
     flush();
@@ -271,35 +355,21 @@ struct GlesRenderer::Impl {
 
   // Pictures --------------------------------------------------------------------------------------
 
-  const Slot* picture(std::uint32_t id) {
+  Slot* picture(std::uint32_t id) {
     if (id < pictureSlots.size() && pictureSlots[id].page >= 0) return &pictureSlots[id];
     if (id >= pictures.count()) return nullptr;
-    const Image& img = pictures.image(id);
+    Image img = pictures.pixels(id);
     if (img.empty() || img.rgba.size() < static_cast<std::size_t>(img.width) * img.height * 4) return nullptr;
     // One texel of padding all round, a copy of the edge, so filtering at the border stays inside.
     const int w = img.width + 2, h = img.height + 2;
     int x = 0, y = 0;
-    int page = place(w, h, &x, &y);
+    int page = place(w, h, &x, &y, true);
     if (page < 0) {
       reset();
-      page = place(w, h, &x, &y);
+      page = place(w, h, &x, &y, true);
       if (page < 0) return nullptr;
     }
-    scratch.assign(static_cast<std::size_t>(w) * h * 4, 0);
-    for (int row = 0; row < h; ++row) {
-      const int sy = std::clamp(row - 1, 0, img.height - 1);
-      for (int col = 0; col < w; ++col) {
-        const int sx = std::clamp(col - 1, 0, img.width - 1);
-        const unsigned char* s = &img.rgba[(static_cast<std::size_t>(sy) * img.width + sx) * 4];
-        unsigned char* d = &scratch[(static_cast<std::size_t>(row) * w + col) * 4];
-        const unsigned a = s[3];
-        d[0] = static_cast<unsigned char>((s[0] * a + 127) / 255);
-        d[1] = static_cast<unsigned char>((s[1] * a + 127) / 255);
-        d[2] = static_cast<unsigned char>((s[2] * a + 127) / 255);
-        d[3] = s[3];
-      }
-    }
-    upload(page, x, y, w, h, scratch.data());
+    uploadPadded(page, x, y, img);
     const Page& p = *pages[static_cast<std::size_t>(page)];
     if (pictureSlots.size() <= id) pictureSlots.resize(id + 1);
     Slot& slot = pictureSlots[id];
@@ -308,14 +378,45 @@ struct GlesRenderer::Impl {
     slot.v0 = static_cast<float>(y + 1) / static_cast<float>(p.height);
     slot.u1 = static_cast<float>(x + 1 + img.width) / static_cast<float>(p.width);
     slot.v1 = static_cast<float>(y + 1 + img.height) / static_cast<float>(p.height);
-    // The texture holds it now; the decoded copy comes back from the file if the atlases start again.
-    pictures.dropPixels(id);
+    slot.area = w * h;
+    // The texture holds it now; the decoded copy goes, and comes back from the file if the atlases
+    // start again.
     return &slot;
+  }
+
+  // Premultiplies the picture where it lies and uploads it with its padding at (x, y): the picture
+  // itself straight from the decoded pixels, then the four padding edges, so no second copy of a
+  // big picture is ever made.
+  void uploadPadded(int page, int x, int y, Image& img) {
+    const int iw = img.width, ih = img.height;
+    unsigned char* px = img.rgba.data();
+    for (std::size_t i = 0, n = static_cast<std::size_t>(iw) * ih * 4; i < n; i += 4) {
+      const unsigned a = px[i + 3];
+      px[i] = static_cast<unsigned char>((px[i] * a + 127) / 255);
+      px[i + 1] = static_cast<unsigned char>((px[i + 1] * a + 127) / 255);
+      px[i + 2] = static_cast<unsigned char>((px[i + 2] * a + 127) / 255);
+    }
+    upload(page, x + 1, y + 1, iw, ih, px);
+    auto texel = [&](int col, int row) { return px + (static_cast<std::size_t>(row) * iw + col) * 4; };
+    // Top and bottom rows, corners included; then the left and right columns.
+    scratch.resize(static_cast<std::size_t>(std::max(iw, ih) + 2) * 4);
+    for (const int row : {0, ih - 1}) {
+      unsigned char* d = scratch.data();
+      std::memcpy(d, texel(0, row), 4);
+      std::memcpy(d + 4, texel(0, row), static_cast<std::size_t>(iw) * 4);
+      std::memcpy(d + (static_cast<std::size_t>(iw) + 1) * 4, texel(iw - 1, row), 4);
+      upload(page, x, row == 0 ? y : y + ih + 1, iw + 2, 1, d);
+    }
+    for (const int col : {0, iw - 1}) {
+      for (int row = 0; row < ih; ++row) std::memcpy(scratch.data() + static_cast<std::size_t>(row) * 4, texel(col, row), 4);
+      upload(page, col == 0 ? x : x + iw + 1, y + 1, 1, ih, scratch.data());
+    }
+    stats.uploads -= 4;  // one picture, however many pieces
   }
 
   // Glyphs ----------------------------------------------------------------------------------------
 
-  const GlyphSlot* glyph(const Font& font, int index, float pixelsX, float pixelsY) {
+  GlyphSlot* glyph(const Font& font, int index, float pixelsX, float pixelsY) {
     const int qx = std::max(1, static_cast<int>(std::lround(pixelsX / kGlyphSizeStep)));
     const int qy = std::max(1, static_cast<int>(std::lround(pixelsY / kGlyphSizeStep)));
     const GlyphKey key{&font, index, qx, qy};
@@ -336,10 +437,10 @@ struct GlesRenderer::Impl {
     // The bitmap with one transparent texel all round.
     const int w = bw + 2, h = bh + 2;
     int x = 0, y = 0;
-    int page = place(w, h, &x, &y);
+    int page = place(w, h, &x, &y, false);
     if (page < 0) {
       reset();
-      page = place(w, h, &x, &y);
+      page = place(w, h, &x, &y, false);
       if (page < 0) return nullptr;
     }
     std::vector<unsigned char> coverage(static_cast<std::size_t>(bw) * bh, 0);
@@ -360,6 +461,7 @@ struct GlesRenderer::Impl {
     g.slot.v0 = static_cast<float>(y) / static_cast<float>(p.height);
     g.slot.u1 = static_cast<float>(x + w) / static_cast<float>(p.width);
     g.slot.v1 = static_cast<float>(y + h) / static_cast<float>(p.height);
+    g.slot.area = w * h;
     // Outline box in pixels, y up; the bitmap box (y down in stb_truetype) grown by the padding.
     const float X0 = static_cast<float>(ox0) * sx, X1 = static_cast<float>(ox1) * sx;
     const float Y0 = static_cast<float>(oy0) * sy, Y1 = static_cast<float>(oy1) * sy;
@@ -394,6 +496,7 @@ struct GlesRenderer::Impl {
     if (page == boundPage) return;
     flush();
     glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(page)]->texture);
+    pages[static_cast<std::size_t>(page)]->lastUsed = renders;
     boundPage = page;
   }
 
@@ -423,13 +526,21 @@ struct GlesRenderer::Impl {
       if (pages[i]->whiteU > 0) return static_cast<int>(i);
     }
     // Every page is a big picture's own: the white block needs a page, within the cap.
-    if (static_cast<int>(pages.size()) >= options.maxPages) reset();
+    if (alivePages() >= options.maxPages) reset();
     return newPage(pageSide, pageSide, true);
   }
 
+  // An entry drawn in this render: its page stays, and its room counts as live.
+  void use(Slot& s) {
+    if (s.lastUsed == renders) return;
+    s.lastUsed = renders;
+    if (pages[static_cast<std::size_t>(s.page)]->atlas) liveAtlasArea += s.area;
+  }
+
   void drawPicture(const DrawQuad& q) {
-    const Slot* s = picture(q.texture);
+    Slot* s = picture(q.texture);
     if (!s) return;
+    use(*s);
     bind(s->page);
     const float du = s->u1 - s->u0, dv = s->v1 - s->v0;
     const float u0 = s->u0 + q.u0 * du, u1 = s->u0 + q.u1 * du;
@@ -441,8 +552,9 @@ struct GlesRenderer::Impl {
 
   void drawGlyph(const DrawQuad& q, float scaleX, float scaleY) {
     if (!q.font || q.glyphSize <= 0) return;
-    const GlyphSlot* g = glyph(*q.font, q.glyph, q.glyphSize * scaleX, q.glyphSize * scaleY);
+    GlyphSlot* g = glyph(*q.font, q.glyph, q.glyphSize * scaleX, q.glyphSize * scaleY);
     if (!g || g->empty) return;
+    use(g->slot);
     bind(g->slot.page);
     // The quad covers the glyph's outline box; the bitmap reaches a little past it.
     const Vec2 o = q.corners[0];
@@ -463,6 +575,8 @@ struct GlesRenderer::Impl {
   }
 
   void render(const DrawList& list, int width, int height) {
+    ++renders;
+    liveAtlasArea = 0;
     const int resets = stats.resets;
     stats = {};
     stats.resets = resets;
@@ -504,7 +618,10 @@ struct GlesRenderer::Impl {
       }
     }
     flush();
-    stats.pages = static_cast<int>(pages.size());
+    evictIdle();
+    repackIfSpread();
+    stats.pages = alivePages();
+    for (const auto& p : pages) stats.textureBytes += static_cast<long long>(p->width) * p->height * 4;
   }
 };
 

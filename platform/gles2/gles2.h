@@ -1,7 +1,7 @@
 // The GLES2 renderer shared by the desktop, offscreen and web platforms: it turns the engine's draw list
 // into batches of textured quads. Pictures and glyphs share texture atlas pages (packed with
 // stb_rect_pack), so a screen draws in as many calls as the pages it touches, whatever mix of sprites,
-// text and flat colours it holds.
+// text and flat colours it holds; a big picture (a background) has a texture of its own size.
 //
 //   hz::GlesRenderer renderer(engine.pictures());   // with a GLES2 context current
 //   if (!renderer.init(&error)) ...
@@ -33,11 +33,14 @@ struct RenderStats {
   int uploads = 0;   // pictures and glyphs put into an atlas this frame
   int pages = 0;     // atlas pages alive
   int resets = 0;    // times the atlases were full and started over (since init)
+  long long textureBytes = 0;  // memory of the pages alive
 };
 
 struct RendererOptions {
-  int pageSize = 2048;  // side of an atlas page; capped by the context's largest texture
-  int maxPages = 6;     // beyond this the atlases are emptied and refilled on demand
+  // Side of an atlas page, capped by the context's largest texture. A picture that would take more
+  // than a quarter of a page gets a texture of exactly its own size instead.
+  int pageSize = 1024;
+  int maxPages = 8;  // pages and own textures; beyond this the atlases are emptied and refilled on demand
 };
 
 class GlesRenderer {

@@ -56,9 +56,10 @@ class Headless {
   Engine& engine() { return *engine_; }
   Application& app() { return *app_; }
   const PixelFormat& pixelFormat() const { return pixelFormat_; }
+  // One frame of exactly 1/60 s, as `frames 1` runs it.
+  void frame();
 
  private:
-  void frame();
 
   HeadlessOptions options_;
   std::mt19937 random_;

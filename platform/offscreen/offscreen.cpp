@@ -16,7 +16,8 @@
 
 namespace hz {
 
-OffscreenRenderer::OffscreenRenderer(Headless& platform, std::string* error, RendererOptions options)
+OffscreenRenderer::OffscreenRenderer(Headless& platform, std::string* error, RendererOptions options,
+                                     bool drawEveryFrame)
     : platform_(platform) {
   // The same rasteriser on every machine, so screenshots compare with the committed references.
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
@@ -25,23 +26,25 @@ OffscreenRenderer::OffscreenRenderer(Headless& platform, std::string* error, Ren
     *error = std::string("cannot start SDL's offscreen video: ") + SDL_GetError();
     return;
   }
-  // The window only carries the context; frames are drawn into a framebuffer of the frame size, which
-  // follows the frame size whatever the offscreen driver does with its surface.
+  // The window only carries the context; frames are drawn into framebuffers of the frame size, which
+  // follow the frame size whatever the offscreen driver does with its surface.
   window_ = GlWindow::open(platform.app().description().title.c_str(), {16, 16}, SDL_WINDOW_HIDDEN,
                            platform.pixelFormat(), error);
   if (!window_) return;
-  glGenFramebuffers(1, &framebuffer_);
-  glGenTextures(1, &colour_);
-  glGenRenderbuffers(1, &depth_);
-  if (!resize(platform.engine().frameSize())) {
+  if (!bind(screen_) || !bind(capture_)) {
     *error = "cannot make an offscreen framebuffer of the frame size";
     return;
   }
   auto renderer = std::make_unique<GlesRenderer>(platform.engine().pictures(), options);
   if (!renderer->init(error)) return;
   renderer_ = std::move(renderer);
+  redraw_.setAlways(drawEveryFrame);
 
   Automation& a = platform.engine().automation();
+  a.setFrameRunner([this] {
+    platform_.frame();
+    present();
+  });
   a.addCommand("screenshot", [this](const std::vector<std::string>& args, JsonWriter& out) {
     if (args.size() != 2) throw Automation::CommandError{"screenshot needs a file name"};
     const Image img = capture();
@@ -58,55 +61,83 @@ OffscreenRenderer::OffscreenRenderer(Headless& platform, std::string* error, Ren
     out.key("quads").value(s.quads);
     out.key("pages").value(s.pages);
     out.key("uploads").value(s.uploads);
+    out.key("textureBytes").value(static_cast<double>(s.textureBytes));
+    out.key("framesDrawn").value(static_cast<double>(redraw_.framesDrawn()));
+    out.key("framesTicked").value(static_cast<double>(redraw_.framesTicked()));
   });
 }
 
 OffscreenRenderer::~OffscreenRenderer() {
   if (renderer_) {
+    Automation& a = platform_.engine().automation();
+    a.setFrameRunner([p = &platform_] { p->frame(); });
     auto gone = [](const std::vector<std::string>&, JsonWriter&) {
       throw Automation::CommandError{"no renderer"};
     };
-    platform_.engine().automation().addCommand("screenshot", gone);
-    platform_.engine().automation().addCommand("renderstats", gone);
+    a.addCommand("screenshot", gone);
+    a.addCommand("renderstats", gone);
   }
   renderer_.reset();
   if (window_) {
-    glDeleteFramebuffers(1, &framebuffer_);
-    glDeleteTextures(1, &colour_);
-    glDeleteRenderbuffers(1, &depth_);
+    for (Target* t : {&screen_, &capture_}) {
+      glDeleteFramebuffers(1, &t->framebuffer);
+      glDeleteTextures(1, &t->colour);
+      glDeleteRenderbuffers(1, &t->depth);
+    }
   }
   window_.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool OffscreenRenderer::resize(Size frame) {
-  width_ = static_cast<int>(frame.width);
-  height_ = static_cast<int>(frame.height);
-  glBindTexture(GL_TEXTURE_2D, colour_);
+bool OffscreenRenderer::bind(Target& t) {
+  // The frame size is the platform's; the framebuffer follows it should a test change it.
+  const Size frame = platform_.engine().frameSize();
+  const int width = static_cast<int>(frame.width), height = static_cast<int>(frame.height);
+  if (!t.framebuffer) {
+    glGenFramebuffers(1, &t.framebuffer);
+    glGenTextures(1, &t.colour);
+    glGenRenderbuffers(1, &t.depth);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+  if (width == t.width && height == t.height) return true;
+  t.width = width;
+  t.height = height;
+  glBindTexture(GL_TEXTURE_2D, t.colour);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour, 0);
   // A depth buffer as a window has, for a game that draws with the depth test.
-  glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width_, height_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+  // A screen of a new size has lost its picture.
+  if (&t == &screen_) redraw_.invalidate();
   return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
+void OffscreenRenderer::present() {
+  if (!bind(screen_)) return;
+  platform_.engine().buildDrawList(redraw_.next());
+  if (!redraw_.due()) return;
+  renderer_->render(redraw_.next(), screen_.width, screen_.height);
+  redraw_.drawn();
+}
+
+Image OffscreenRenderer::read(Target& t) { return renderer_->readPixels(t.width, t.height); }
+
 Image OffscreenRenderer::capture() {
-  // The frame size is the platform's; the framebuffer follows it should a test change it.
-  const Size frame = platform_.engine().frameSize();
-  if (static_cast<int>(frame.width) != width_ || static_cast<int>(frame.height) != height_) {
-    if (!resize(frame)) return {};
-  }
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  if (!bind(capture_)) return {};
   platform_.engine().buildDrawList(list_);
-  renderer_->render(list_, width_, height_);
-  return renderer_->readPixels(width_, height_);
+  renderer_->render(list_, capture_.width, capture_.height);
+  return read(capture_);
+}
+
+Image OffscreenRenderer::shown() {
+  if (!bind(screen_)) return {};
+  return read(screen_);
 }
 
 bool writePng(const std::string& path, const Image& image, std::string* error) {
@@ -123,10 +154,12 @@ bool writePng(const std::string& path, const Image& image, std::string* error) {
 
 int runRenderingDriver(int argc, char** argv, std::unique_ptr<Application> app, std::string defaultAssets) {
   std::vector<char*> rest;
-  bool render = false;
+  bool render = false, everyFrame = false;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && std::string_view(argv[i]) == "--render") {
       render = true;
+    } else if (i > 0 && std::string_view(argv[i]) == "--draw-every-frame") {
+      everyFrame = true;
     } else {
       rest.push_back(argv[i]);
     }
@@ -134,12 +167,17 @@ int runRenderingDriver(int argc, char** argv, std::unique_ptr<Application> app, 
   HeadlessOptions options;
   options.assets = std::move(defaultAssets);
   std::ifstream file;
-  const DriverUsage usage{"[--render] ",
-                          "  --render         also draw every frame offscreen; adds screenshot FILE and "
-                          "renderstats\n"};
+  const DriverUsage usage{"[--render [--draw-every-frame]] ",
+                          "  --render         also draw the frames offscreen (each only when its picture changed);\n"
+                          "                   adds screenshot FILE and renderstats\n"
+                          "  --draw-every-frame  with --render, draw every frame (for comparison)\n"};
   int status = 0;
   if (!prepareHeadlessDriver(static_cast<int>(rest.size()), rest.data(), &options, &file, usage, &status)) {
     return status;
+  }
+  if (everyFrame && !render) {
+    std::fprintf(stderr, "howzat-headless: --draw-every-frame needs --render\n");
+    return 2;
   }
   if (!render) {
     Headless platform(options, std::move(app));
@@ -149,7 +187,7 @@ int runRenderingDriver(int argc, char** argv, std::unique_ptr<Application> app, 
   std::string error;
   {
     Headless platform(options, std::move(app));
-    OffscreenRenderer renderer(platform, &error);
+    OffscreenRenderer renderer(platform, &error, {}, everyFrame);
     if (!renderer.ok()) {
       std::fprintf(stderr, "howzat-headless: --render: %s\n", error.c_str());
       status = 1;

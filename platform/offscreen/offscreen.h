@@ -2,18 +2,23 @@
 // of SDL's offscreen video driver (EGL with Mesa's software rasteriser, no display server), and the
 // protocol commands that look at the picture.
 //
-//   howzat-headless --render [headless options]     // runRenderingDriver(argc, argv, app, assets)
+//   howzat-headless --render [--draw-every-frame] [headless options]   // runRenderingDriver(...)
 //   screenshot FILE     -> {"ok":true,"file":FILE,"width":W,"height":H}   PNG of the current frame
-//   renderstats         -> {"ok":true,"drawCalls":…,"quads":…,"pages":…,"uploads":…}
+//   renderstats         -> {"ok":true,"drawCalls":…,"quads":…,"pages":…,"uploads":…,"textureBytes":…,
+//                           "framesDrawn":…,"framesTicked":…}
 //
-// The picture is drawn from the engine's draw list when asked for, at the frame size, so it shows the
-// frame the last step ended on. Tests use OffscreenRenderer directly on a Headless platform.
+// Every frame the platform runs is drawn into an offscreen framebuffer of the frame size, the
+// "screen", as a window would show it, unless its draw list is the same as the one last drawn (see
+// engine/redraw.h): then the screen keeps its picture. `screenshot` and `renderstats` draw the
+// current frame afresh into a framebuffer of their own, whatever the frames did, and leave the screen
+// alone. Tests use OffscreenRenderer directly on a Headless platform.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "engine/image.h"
+#include "engine/redraw.h"
 #include "platform/gles2/gles2.h"
 #include "platform/headless/headless.h"
 
@@ -26,25 +31,38 @@ class OffscreenRenderer {
   // Starts SDL's offscreen video (software GL unless LIBGL_ALWAYS_SOFTWARE is already set) and a
   // context of the platform's frame size, and adds the commands above to its automation.
   // ok() is false (and *error says why) when no context can be made.
-  OffscreenRenderer(Headless& platform, std::string* error, RendererOptions options = {});
+  OffscreenRenderer(Headless& platform, std::string* error, RendererOptions options = {}, bool drawEveryFrame = false);
   ~OffscreenRenderer();
   OffscreenRenderer(const OffscreenRenderer&) = delete;
   OffscreenRenderer& operator=(const OffscreenRenderer&) = delete;
 
   bool ok() const { return renderer_ != nullptr; }
-  // Draws the current frame and reads it back, rows top to bottom.
+  // Draws the current frame afresh (not on the screen) and reads it back, rows top to bottom.
   Image capture();
+  // The screen's picture as the frames left it, rows top to bottom.
+  Image shown();
+  // The figures of the last draw (a frame's or a capture's).
   const RenderStats& stats() const { return renderer_->stats(); }
+  const Redraw& redraw() const { return redraw_; }
 
  private:
-  bool resize(Size frame);
+  // A framebuffer with a colour texture and a depth buffer (as a window has) of its own size.
+  struct Target {
+    unsigned framebuffer = 0, colour = 0, depth = 0;
+    int width = 0, height = 0;
+  };
+  // The frame just run, drawn onto the screen if its picture changed.
+  void present();
+  // Makes `t` the frame's size and binds it; false when it cannot be made.
+  bool bind(Target& t);
+  Image read(Target& t);
 
   Headless& platform_;
   std::unique_ptr<GlWindow> window_;
   std::unique_ptr<GlesRenderer> renderer_;
+  Redraw redraw_;
   DrawList list_;
-  unsigned framebuffer_ = 0, colour_ = 0, depth_ = 0;
-  int width_ = 0, height_ = 0;
+  Target screen_, capture_;
 };
 
 // Writes RGBA pixels (rows top to bottom) as a PNG; false and *error on failure.

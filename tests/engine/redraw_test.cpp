@@ -64,6 +64,7 @@ TEST_F(RedrawTest, AChangeIsDrawnInItsOwnFrameAndAStillFrameIsNot) {
       {"text", [&] { label->setString("44"); }},
       {"picture", [&] { a->setPicture("Answer_3.png"); }},
       {"added", [&] { layer->addChild(Sprite::create("Pause.png"), 4); }},
+      {"depth test", [&] { eng().setDepthTest(!eng().depthTest()); }},
   };
   for (const Change& c : changes) {
     c.apply();

@@ -261,9 +261,8 @@ TEST_F(RenderTest, PlayScreenLikeSceneDrawsInFewCalls) {
       },
       {1136, 640}, {}, HOWZAT_TEST_ASSET_DIR);
   for (Label* label : labels) glyphQuads += static_cast<int>(label->layout().glyphs.size());
-  command("step 0.1");
-  capture();
-  const RenderStats& s = renderer().stats();
+  command("frames 1");  // the first frame drawn
+  const RenderStats s = renderer().stats();
   EXPECT_EQ(s.quads, 42 + glyphQuads);
   EXPECT_LE(s.drawCalls, 10);
   EXPECT_GT(s.uploads, 0);  // the first frame fills the atlas
@@ -343,6 +342,35 @@ TEST_F(RenderTest, PagesStayWithinTheirCapWhateverNeedsThem) {
   EXPECT_LE(renderer().stats().pages, options.maxPages);
   const Rgba last = colours.back();
   EXPECT_TRUE(near(atDesign(fading, {512, 384}), {last.r / 2, last.g / 2, last.b / 2}, 4));
+}
+
+// Texture memory follows what is on screen: a background has a texture of exactly its size (not a
+// page), the small pictures share one atlas page, and the textures of a screen left behind are freed
+// once nothing has been drawn from them for a while.
+TEST_F(RenderTest, TextureMemoryFollowsWhatIsShown) {
+  addPicture("bg.png", solidImage(1024, 768, {20, 40, 200}));
+  addPicture("small.png", solidImage(100, 60, {250, 200, 0}));
+  start([](Layer* l) { addSprite(l, "bg.png", {512, 384}); }, {1024, 768});
+  Image img = capture();
+  EXPECT_TRUE(near(atDesign(img, {512, 384}), {20, 40, 200}));
+  EXPECT_TRUE(near(atDesign(img, {1, 1}), {20, 40, 200})) << "its padding keeps the edge its own colour";
+  EXPECT_EQ(renderer().stats().pages, 1);
+  EXPECT_EQ(renderer().stats().textureBytes, 1026LL * 770 * 4);
+
+  Scene* next = Scene::create();
+  Layer* layer = Layer::create();
+  next->addChild(layer);
+  for (int i = 0; i < 5; ++i) addSprite(layer, "small.png", {100.0f + 150.0f * static_cast<float>(i), 300});
+  eng().replaceScene(next);
+  command("frames 1");
+  EXPECT_EQ(renderer().stats().pages, 2) << "the old screen's texture is kept a while";
+  for (int i = 0; i < 150; ++i) capture();
+  EXPECT_EQ(renderer().stats().pages, 1);
+  EXPECT_EQ(renderer().stats().textureBytes, 1024LL * 1024 * 4) << "one atlas page";
+  img = capture();
+  EXPECT_TRUE(near(atDesign(img, {400, 300}), {250, 200, 0}));
+  EXPECT_TRUE(near(atDesign(img, {512, 600}), {0, 0, 0}));
+  EXPECT_EQ(renderer().stats().uploads, 0);
 }
 
 // A picture that cannot be read is drawn as nothing; the rest of the frame is unharmed.
