@@ -14,8 +14,13 @@ double FrameStep::tick(double now, int ticks) {
 }
 
 const DrawList& FrameStep::draw() {
-  engine_.buildDrawList(list_);
-  return list_;
+  engine_.buildDrawList(redraw_.next());
+  return redraw_.next();
+}
+
+const DrawList* FrameStep::changed() {
+  engine_.buildDrawList(redraw_.next());
+  return redraw_.due() ? &redraw_.next() : nullptr;
 }
 
 }  // namespace hz

@@ -1,25 +1,32 @@
 // The frame step of a backend that follows a real clock (a window's vsync, the browser's animation
 // frames): how far each screen frame advances the game, then the draw list the backend draws and
-// presents. The tick and the drawing are separate calls, so a backend may draw less often than it
-// ticks.
+// presents, when the picture changed. The tick and the drawing are separate calls: every frame ticks,
+// so timing, input and sound are the same whether or not it is drawn.
 //
 //   hz::FrameStep step(engine);
 //   for (;;) {
 //     if (inBackground) { step.restart(); wait(); continue; }   // the gap is not played
 //     step.tick(clockSeconds());                                // or tick(now, n): n engine frames
-//     renderer.render(step.draw(), width, height);
-//     present();
+//     if (const hz::DrawList* list = step.changed()) {          // null: the screen shows it already
+//       renderer.render(*list, width, height);
+//       present();
+//       step.drawn();
+//     }
 //   }
+//   step.invalidate();   // exposed, resized, context restored, back from the background
 //
 // A frame advances the game by the time since the frame before, but never by more than one frame
 // interval, so a stall (a dragged window, a busy machine) slows the game rather than jumping it. The
-// first frame, and the first after restart(), advance exactly one interval.
+// first frame, and the first after restart(), advance exactly one interval. Whether a frame changed
+// is decided by engine/redraw.h; the first frame, and the first after invalidate() or restart(), are
+// always drawn.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
 #include "engine/drawlist.h"
+#include "engine/redraw.h"
 
 namespace hz {
 
@@ -40,14 +47,27 @@ class FrameStep {
   double tick(double now, int ticks = 1);
   // The frame's draw list, built from the scene as it is now.
   const DrawList& draw();
-  // The next frame counts as a first one (after the loop stopped for a while).
-  void restart() { last_.reset(); }
+  // The frame's draw list when it must be drawn and presented, null when the screen already shows
+  // its picture (the backend then does neither). Once per ticked frame.
+  const DrawList* changed();
+  // The list changed() gave was drawn and presented.
+  void drawn() { redraw_.drawn(); }
+  // The picture on screen was lost or spoiled: the next frame is drawn.
+  void invalidate() { redraw_.invalidate(); }
+  // Every frame is drawn (for comparison).
+  void setDrawEveryFrame(bool on) { redraw_.setAlways(on); }
+  const Redraw& redraw() const { return redraw_; }
+  // The next frame counts as a first one (after the loop stopped for a while), and is drawn.
+  void restart() {
+    last_.reset();
+    redraw_.invalidate();
+  }
   // Screen frames ticked so far.
   std::uint64_t frames() const { return frames_; }
 
  private:
   Engine& engine_;
-  DrawList list_;
+  Redraw redraw_;
   std::optional<double> last_;
   std::uint64_t frames_ = 0;
 };

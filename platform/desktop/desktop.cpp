@@ -10,9 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
+#include <vector>
 
+#include "engine/automation.h"
 #include "engine/engine.h"
 #include "engine/frame.h"
+#include "engine/json.h"
 #include "engine/log.h"
 #include "engine/options.h"
 #include "engine/settings.h"
@@ -125,7 +129,7 @@ bool parseNumber(std::string_view s, long long* out) {
 void printUsage(std::FILE* to) {
   std::fprintf(to,
                "usage: howzat [--assets DIR] [--window WxH] [--settings FILE] [--frames N] [--stats] "
-               "[--offscreen] [--help]\n"
+               "[--offscreen] [--draw-every-frame] [--script FILE] [--seed N] [--help]\n"
                "  --assets DIR     the asset folder (default: the build's assets)\n"
                "  --window WxH     window size in pixels, W and H from %d to %d (default 1136x640)\n"
                "  --settings FILE  keep the settings in FILE, made when missing (default: settings.txt in\n"
@@ -133,6 +137,11 @@ void printUsage(std::FILE* to) {
                "  --frames N       quit after N frames, 0 to %lld (default 0: run until closed)\n"
                "  --stats          print frame, draw-call and memory figures to stderr at the end\n"
                "  --offscreen      draw offscreen, without a window or a display\n"
+               "  --draw-every-frame  draw and present every frame, also those whose picture did not change\n"
+               "                   (for comparison)\n"
+               "  --script FILE    play the automation protocol's commands from FILE in the window (replies\n"
+               "                   on stdout; frames of exactly 1/60 s, not paced by the clock)\n"
+               "  --seed N         the game's random numbers from a generator seeded with N, 0 to 4294967295\n"
                "  --help           print this and exit\n",
                kMinWindowSide, kMaxWindowSide, kMaxDesktopFrames);
 }
@@ -217,6 +226,21 @@ bool parseDesktopArgs(int argc, char** argv, DesktopOptions* out, std::string* e
       }
     } else if (a == "--stats") {
       out->stats = true;
+    } else if (a == "--draw-every-frame") {
+      out->drawEveryFrame = true;
+    } else if (a == "--script") {
+      auto v = value();
+      if (!v) return false;
+      out->script = std::string(*v);
+    } else if (a == "--seed") {
+      auto v = value();
+      if (!v) return false;
+      long long n = 0;
+      if (!parseNumber(*v, &n) || n > 4294967295LL) {
+        *error = "--seed needs a number from 0 to 4294967295";
+        return false;
+      }
+      out->seed = static_cast<std::uint32_t>(n);
     } else {
       *error = "unknown option " + std::string(a);
       return false;
@@ -280,8 +304,24 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
       SDL_Quit();
       return 1;
     }
-    const bool vsync = SDL_GL_SetSwapInterval(1) == 0;
-    if (!vsync) log("Display: no vsync (%s); frames are paced by the clock", SDL_GetError());
+    std::ifstream script;
+    if (!options.script.empty()) {
+      script.open(options.script);
+      if (!script) {
+        std::fprintf(stderr, "howzat: cannot read script %s\n", options.script.c_str());
+        window.reset();
+        SDL_Quit();
+        return 2;
+      }
+    }
+    // A script's frames are not paced: they follow as fast as they are drawn.
+    bool vsync = false;
+    if (script.is_open()) {
+      SDL_GL_SetSwapInterval(0);
+    } else {
+      vsync = SDL_GL_SetSwapInterval(1) == 0;
+      if (!vsync) log("Display: no vsync (%s); frames are paced by the clock", SDL_GetError());
+    }
 
     EngineConfig config;
     config.assetRoot = options.assets;
@@ -292,7 +332,12 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
         options.settingsFile.empty() ? settingsPath(description.dataFolder) : options.settingsFile;
     config.app = std::move(description);
     if (!settings.empty()) config.settings = std::make_unique<FileSettingsStorage>(settings);
-    config.random = [] { return static_cast<std::uint32_t>(::arc4random()); };
+    std::mt19937 seeded(options.seed.value_or(0));
+    if (options.seed) {
+      config.random = [&seeded] { return static_cast<std::uint32_t>(seeded()); };
+    } else {
+      config.random = [] { return static_cast<std::uint32_t>(::arc4random()); };
+    }
     auto engine = std::make_unique<Engine>(std::move(config));
 
     GlesRenderer renderer(engine->pictures());
@@ -306,56 +351,102 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
       DesktopEvents events(*engine, *app);
       events.setWindow(WindowMap(window->windowSize()));
       FrameStep step(*engine);
+      step.setDrawEveryFrame(options.drawEveryFrame);
       const double interval = engine->frameInterval();
-      long long frames = 0;
+      long long frames = 0, drawnFrames = 0;
       double firstFrame = -1, gameCpu = 0, processCpu = 0;
+      const double processCpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
       long long drawCalls = 0, maxDrawCalls = 0, quads = 0;
       bool running = true;
-      while (running) {
+      // One screen frame at `now` on the frame clock: events, the tick, and the picture if it changed.
+      auto frame = [&](double now) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
           if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             events.setWindow(WindowMap(window->windowSize()));
             engine->setFrameSize(window->drawableSize());
+            step.invalidate();
           }
+          if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) step.invalidate();
           if (!events.handle(e)) running = false;
         }
-        if (!running) break;
+        if (!running) return;
         if (events.inBackground()) {
           // Nothing advances while hidden, and the time away is not played on return.
-          SDL_WaitEventTimeout(nullptr, 100);
+          if (!script.is_open()) SDL_WaitEventTimeout(nullptr, 100);
           step.restart();
-          continue;
+          return;
         }
-        const double now = seconds(SDL_GetPerformanceCounter());
         const double cpu0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID), proc0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         step.tick(now);
-        const Size px = window->drawableSize();
-        renderer.render(step.draw(), static_cast<int>(px.width), static_cast<int>(px.height));
-        gameCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
-        SDL_GL_SwapWindow(window->window());
-        processCpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - proc0;
-        drawCalls += renderer.stats().drawCalls;
-        quads += renderer.stats().quads;
-        if (renderer.stats().drawCalls > maxDrawCalls) maxDrawCalls = renderer.stats().drawCalls;
-        if (++frames == 1) firstFrame = secondsSinceProcessStart();
-        if (!vsync) {
-          const double spent = seconds(SDL_GetPerformanceCounter()) - now;
-          if (spent < interval) SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
+        if (const DrawList* list = step.changed()) {
+          const Size px = window->drawableSize();
+          renderer.render(*list, static_cast<int>(px.width), static_cast<int>(px.height));
+          gameCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+          SDL_GL_SwapWindow(window->window());
+          step.drawn();
+          ++drawnFrames;
+          drawCalls += renderer.stats().drawCalls;
+          quads += renderer.stats().quads;
+          if (renderer.stats().drawCalls > maxDrawCalls) maxDrawCalls = renderer.stats().drawCalls;
+        } else {
+          gameCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
         }
+        processCpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - proc0;
+        if (++frames == 1) firstFrame = secondsSinceProcessStart();
         if (options.frames > 0 && frames >= options.frames) running = false;
+      };
+
+      if (script.is_open()) {
+        Automation& a = engine->automation();
+        a.setApplication(app.get());
+        double clock = 0;
+        a.setFrameRunner([&] {
+          clock += interval;
+          frame(clock);
+        });
+        a.addCommand("renderstats", [&](const std::vector<std::string>&, JsonWriter& out) {
+          const RenderStats& s = renderer.stats();
+          out.key("drawCalls").value(s.drawCalls);
+          out.key("quads").value(s.quads);
+          out.key("pages").value(s.pages);
+          out.key("textureBytes").value(static_cast<double>(s.textureBytes));
+          out.key("framesDrawn").value(static_cast<double>(step.redraw().framesDrawn()));
+          out.key("framesTicked").value(static_cast<double>(step.redraw().framesTicked()));
+        });
+        std::string line;
+        while (running && !a.quitRequested() && std::getline(script, line)) {
+          const std::string reply = a.execute(line);
+          if (!reply.empty()) std::printf("%s\n", reply.c_str());
+          std::fflush(stdout);
+        }
+      } else {
+        while (running) {
+          const double now = seconds(SDL_GetPerformanceCounter());
+          const std::uint64_t before = step.redraw().framesDrawn();
+          frame(now);
+          // A frame not presented is not paced by vsync: the clock paces it.
+          if (!vsync || step.redraw().framesDrawn() == before) {
+            const double spent = seconds(SDL_GetPerformanceCounter()) - now;
+            if (spent < interval) SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
+          }
+        }
       }
       if (options.stats && frames > 0) {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         const double n = static_cast<double>(frames);
+        const double drawn = static_cast<double>(std::max(1LL, drawnFrames));
         std::fprintf(stderr,
-                     "howzat: %lld frames; first frame presented %.3f s after process start; per frame: "
-                     "%.2f draw calls (max %lld), %.1f quads, %.3f ms CPU on the main thread (tick, draw "
-                     "list, GL calls), %.3f ms CPU in the whole process (with the swap); peak RSS %ld MB\n",
-                     frames, firstFrame, static_cast<double>(drawCalls) / n, maxDrawCalls,
-                     static_cast<double>(quads) / n, gameCpu * 1000 / n, processCpu * 1000 / n,
-                     usage.ru_maxrss / 1024);
+                     "howzat: %lld frames ticked, %lld drawn (%.1f %%); first frame presented %.3f s after "
+                     "process start; per drawn frame: %.2f draw calls (max %lld), %.1f quads; per frame: "
+                     "%.3f ms CPU on the main thread (tick, draw list, GL calls), %.3f ms CPU in the whole "
+                     "process (with the swap); %.1f s CPU in the whole process since start for %.1f s of "
+                     "game; peak RSS %ld MB\n",
+                     frames, drawnFrames, 100.0 * static_cast<double>(drawnFrames) / n, firstFrame,
+                     static_cast<double>(drawCalls) / drawn, maxDrawCalls, static_cast<double>(quads) / drawn,
+                     gameCpu * 1000 / n, processCpu * 1000 / n, cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu0,
+                     engine->time(), usage.ru_maxrss / 1024);
       }
     }
     // The game's nodes go before the application object they may point into, the renderer's textures

@@ -9,12 +9,22 @@
 //
 // The mouse and fingers are touches, Escape and the Android back key are key 6, a minimised or hidden
 // window sends the game to the background and restoring it brings it back. Frames follow vsync; a frame
-// after a stall advances the game by one frame interval at most.
+// after a stall advances the game by one frame interval at most. A frame whose picture is the same as
+// the one on screen is ticked but neither drawn nor presented (engine/frame.h); an exposed or resized
+// window, and a return from the background, draw the next frame whatever it shows.
+//
+// With --script FILE the window plays the automation protocol's commands from FILE instead of the
+// mouse and keys (one JSON reply a line on stdout, as howzat-headless): `frames` and `step` run
+// frames of exactly 1/60 s, drawn and presented as in play but not paced by the clock, and
+// `renderstats` tells the figures of the drawing. With --seed N the game's random numbers come from a
+// generator seeded with N, so a script replays the same game as `howzat-headless --seed N`.
 #pragma once
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,12 +67,16 @@ struct DesktopOptions {
   bool stats = false;        // print timing and draw-call figures to stderr at the end
   bool offscreen = false;    // draw into SDL's offscreen driver: no window, no display needed
   bool help = false;         // print the usage and exit
+  bool drawEveryFrame = false;  // draw and present still frames too (for comparison)
+  std::string script;           // play this protocol script instead of the mouse and keys
+  std::optional<std::uint32_t> seed;  // seeded random numbers instead of the system's
 };
 
 inline constexpr long long kMaxDesktopFrames = 1000000000;
 
 // Parses `[--assets DIR] [--window WxH] [--settings FILE] [--frames N] [--stats] [--offscreen]
-// [--help]`. Only the form of the values is checked here; runDesktop checks the paths.
+// [--draw-every-frame] [--script FILE] [--seed N] [--help]`. Only the form of the values is checked
+// here; runDesktop checks the paths.
 bool parseDesktopArgs(int argc, char** argv, DesktopOptions* out, std::string* error);
 
 // The video driver SDL chose does not show a window (its offscreen or dummy driver), so a player would

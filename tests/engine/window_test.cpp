@@ -162,6 +162,37 @@ TEST_F(FrameStepTest, TheGameAdvancesByTheClampedTimeBetweenFramesAndAnIntervalA
   EXPECT_EQ(step.frames(), std::size(frames));
 }
 
+// Every frame ticks; only a frame whose picture changed, or whose screen lost its picture, is drawn.
+TEST_F(FrameStepTest, OnlyAChangedOrLostPictureIsDrawnAndEveryFrameTicks) {
+  FrameStep step(eng());
+  Layer* layer = runLayer();
+  Sprite* s = Sprite::create("Answer_1.png");
+  s->setPosition(512, 384);
+  layer->addChild(s);
+  double now = 0;
+  auto frame = [&] {
+    step.tick(now += 1.0 / 60);
+    const DrawList* list = step.changed();
+    if (list) step.drawn();
+    return list != nullptr;
+  };
+  EXPECT_TRUE(frame()) << "the first frame";
+  EXPECT_FALSE(frame());
+  s->setPosition(513, 384);
+  EXPECT_TRUE(frame()) << "a change, in its own frame";
+  EXPECT_FALSE(frame());
+  step.invalidate();
+  EXPECT_TRUE(frame()) << "after the picture was lost";
+  step.restart();
+  EXPECT_TRUE(frame()) << "back from the background";
+  EXPECT_FALSE(frame());
+  step.setDrawEveryFrame(true);
+  EXPECT_TRUE(frame());
+  EXPECT_EQ(step.redraw().framesTicked(), 8u);
+  EXPECT_EQ(step.redraw().framesDrawn(), 5u);
+  EXPECT_EQ(eng().frames(), 8u);
+}
+
 TEST_F(FrameStepTest, TheDrawListShowsTheSceneAsItIsWhenDrawn) {
   FrameStep step(eng());
   Layer* layer = runLayer();

@@ -76,6 +76,43 @@ TEST_F(RenderTest, ScreenshotCommandWritesThePngOfTheCurrentFrame) {
   EXPECT_NE(command("renderstats").find(R"("ok":true,"drawCalls":1,"quads":1,)"), std::string::npos);
 }
 
+// The offscreen screen as a window would show it: a frame whose picture is the same is not drawn and
+// the screen keeps its picture; a change is drawn in the frame it happens; a new frame size draws
+// again; the screenshot draws the current frame even before any frame ran.
+TEST_F(RenderTest, StillFramesAreSkippedAndAChangeIsDrawnInItsOwnFrame) {
+  addPicture("white.png", solidImage(64, 64, {255, 255, 255}));
+  Sprite* sprite = nullptr;
+  start([&](Layer* l) { sprite = addSprite(l, "white.png", {300, 384}); }, {800, 600});
+  auto counts = [&] {
+    const std::string r = command("renderstats");
+    const auto field = [&](const std::string& key) {
+      const std::size_t at = r.find("\"" + key + "\":");
+      return at == std::string::npos ? -1LL : std::stoll(r.substr(at + key.size() + 3));
+    };
+    return std::pair{field("framesDrawn"), field("framesTicked")};
+  };
+  EXPECT_TRUE(near(atDesign(capture(), {300, 384}), {255, 255, 255})) << "a screenshot needs no frame";
+  EXPECT_EQ(counts(), (std::pair{0LL, 0LL}));
+  command("frames 1");
+  EXPECT_EQ(counts(), (std::pair{1LL, 1LL})) << "the first frame is drawn";
+  command("frames 59");
+  EXPECT_EQ(counts(), (std::pair{1LL, 60LL})) << "a still second draws nothing more";
+  EXPECT_TRUE(near(atDesign(renderer().shown(), {300, 384}), {255, 255, 255})) << "the screen keeps its picture";
+
+  sprite->setPosition(600, 384);
+  EXPECT_TRUE(near(atDesign(renderer().shown(), {600, 384}), {0, 0, 0})) << "nothing drawn before the frame";
+  command("frames 1");
+  EXPECT_EQ(counts(), (std::pair{2LL, 61LL}));
+  const Image moved = renderer().shown();
+  EXPECT_TRUE(near(atDesign(moved, {600, 384}), {255, 255, 255})) << "the change is on screen in its frame";
+  EXPECT_TRUE(near(atDesign(moved, {300, 384}), {0, 0, 0}));
+
+  eng().setFrameSize({640, 480});
+  command("frames 2");
+  EXPECT_EQ(counts(), (std::pair{3LL, 63LL})) << "a new size draws once";
+  EXPECT_EQ(renderer().shown().width, 640);
+}
+
 // Exact fit: x and y stretch independently so the design space covers the frame, and a new frame size
 // takes effect at the next frame drawn.
 TEST_F(RenderTest, DesignSpaceStretchesOntoEveryFrameSize) {

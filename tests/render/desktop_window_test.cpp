@@ -1,0 +1,100 @@
+// The desktop program in a real window, under a virtual X server (xvfb-run, Mesa's software GL),
+// playing a protocol script: a frame whose picture is the same as the one on screen is ticked but
+// not drawn, a change is drawn in the very frame it happens, and --draw-every-frame draws them all.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/json.h"
+
+namespace hz::test {
+namespace {
+
+using testjson::Json;
+
+// Runs the desktop program on `script` (seed 1) under xvfb-run and returns its stdout lines.
+std::vector<std::string> runDesktop(const std::vector<std::string>& script, const std::string& extra) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("howzat-desktop-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream out(dir / "script.txt");
+    for (const std::string& line : script) out << line << '\n';
+  }
+  // The search for a free display starts from one of this process's own, so that runs side by side
+  // (ctest -j) do not race for the same one.
+  const std::string server = std::to_string(100 + getpid() % 5000);
+  const std::string cmd = "LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -n " + server +
+                          " -s '-screen 0 1280x720x24' " +
+                          std::string(HOWZAT_BINARY_DIR) + "/app/howzat --assets " + HOWZAT_TEST_ASSET_DIR +
+                          " --settings " + (dir / "settings.txt").string() + " --seed 1 --script " +
+                          (dir / "script.txt").string() + " " + extra + " 2>/dev/null";
+  std::vector<std::string> lines;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) {
+    ADD_FAILURE() << "cannot run " << cmd;
+    return lines;
+  }
+  char buf[8192];
+  while (std::fgets(buf, sizeof buf, p)) {
+    std::string l = buf;
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+    lines.push_back(l);
+  }
+  const int status = pclose(p);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << " ended with " << status;
+  std::filesystem::remove_all(dir);
+  return lines;
+}
+
+struct Figures {
+  long long drawn = -1, ticked = -1;
+};
+
+// The renderstats replies, in order.
+std::vector<Figures> renderstats(const std::vector<std::string>& lines) {
+  std::vector<Figures> out;
+  for (const std::string& l : lines) {
+    const Json j = Json::parse(l);
+    EXPECT_TRUE(j["ok"].boolean()) << l;
+    if (j["framesDrawn"].isNull()) continue;
+    out.push_back({static_cast<long long>(j["framesDrawn"].num()), static_cast<long long>(j["framesTicked"].num())});
+  }
+  return out;
+}
+
+// The play screen while question 1 waits for its answer, then the pause button.
+const std::vector<std::string> kScript = {
+    "step 4", "tapnode playButton", "step 11",  // answering, the count at rest
+    "renderstats",
+    "frames 240",  // four seconds: two counts
+    "renderstats",
+    "tapnode pauseButton", "frames 1",  // the popup appears in the next frame
+    "renderstats",
+    "quit",
+};
+
+TEST(DesktopWindow, StillFramesAreSkippedAndAChangeIsDrawnInItsOwnFrame) {
+  const std::vector<Figures> f = renderstats(runDesktop(kScript, ""));
+  ASSERT_EQ(f.size(), 3u);
+  EXPECT_EQ(f[1].ticked - f[0].ticked, 240);
+  EXPECT_EQ(f[1].drawn - f[0].drawn, 2) << "two counts of the countdown, nothing else";
+  EXPECT_EQ(f[2].ticked - f[1].ticked, 1);
+  EXPECT_EQ(f[2].drawn - f[1].drawn, 1) << "the tap's frame is drawn";
+  EXPECT_LT(f[0].drawn, f[0].ticked);
+}
+
+TEST(DesktopWindow, DrawEveryFrameDrawsThemAll) {
+  const std::vector<Figures> f = renderstats(runDesktop(kScript, "--draw-every-frame"));
+  ASSERT_EQ(f.size(), 3u);
+  for (const Figures& x : f) EXPECT_EQ(x.drawn, x.ticked);
+}
+
+}  // namespace
+}  // namespace hz::test
