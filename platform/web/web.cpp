@@ -2,6 +2,7 @@
 
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
+#include <GLES2/gl2.h>
 
 #include <charconv>
 #include <cmath>
@@ -72,6 +73,8 @@ class WebPlatform {
   }
   void frame(double nowMs);
   void installCallbacks();
+  // Makes the renderer anew on a restored context; false (and logged) when it cannot.
+  bool makeRenderer();
 
   static EM_BOOL onFrame(double nowMs, void* self);
   static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self);
@@ -118,6 +121,8 @@ void WebPlatform::resize() {
   drawable_ = drawable;
   emscripten_set_canvas_element_size(kCanvas, static_cast<int>(drawable.width), static_cast<int>(drawable.height));
   engine_->setFrameSize(drawable);
+  // A canvas given a new size is cleared.
+  step_->invalidate();
   map_ = WindowMap(css);
 }
 
@@ -179,12 +184,17 @@ bool WebPlatform::start() {
     out.key("timescale").value(n);
   });
 
-  renderer_ = std::make_unique<GlesRenderer>(engine_->pictures());
-  std::string error;
-  if (!renderer_->init(&error)) {
-    log("Display: %s", error.c_str());
-    return false;
-  }
+  a.addCommand("renderstats", [this](const std::vector<std::string>&, JsonWriter& out) {
+    const RenderStats& s = renderer_->stats();
+    out.key("drawCalls").value(s.drawCalls);
+    out.key("quads").value(s.quads);
+    out.key("pages").value(s.pages);
+    out.key("textureBytes").value(static_cast<double>(s.textureBytes));
+    out.key("framesDrawn").value(static_cast<double>(step_->redraw().framesDrawn()));
+    out.key("framesTicked").value(static_cast<double>(step_->redraw().framesTicked()));
+  });
+
+  if (!makeRenderer()) return false;
   if (!app_->finishedLaunching()) {
     log("Application did not finish launching");
     return false;
@@ -214,6 +224,18 @@ void WebPlatform::installCallbacks() {
                                              log("Display: the WebGL context was lost; drawing stops");
                                              return EM_TRUE;
                                            });
+  // A restored context has none of the renderer's textures, buffers or shaders: the renderer is made
+  // again (pictures are decoded again as they are drawn) and the next frame is drawn whatever it shows.
+  emscripten_set_webglcontextrestored_callback(kCanvas, this, EM_TRUE,
+                                               [](int, const void*, void* self) -> EM_BOOL {
+                                                 auto* p = static_cast<WebPlatform*>(self);
+                                                 if (p->makeRenderer()) {
+                                                   p->contextLost_ = false;
+                                                   p->step_->invalidate();
+                                                   log("Display: the WebGL context was restored; drawing goes on");
+                                                 }
+                                                 return EM_TRUE;
+                                               });
   EmscriptenVisibilityChangeEvent v;
   if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) lifecycle_.setHidden(v.hidden);
 }
@@ -226,11 +248,28 @@ void WebPlatform::frame(double nowMs) {
     return;
   }
   step_->tick(nowMs / 1000, timescale_);
-  const DrawList& list = step_->draw();
-  if (!contextLost_) {
-    renderer_->render(list, static_cast<int>(drawable_.width), static_cast<int>(drawable_.height));
+  // A frame whose picture is on the canvas already leaves WebGL alone: the canvas keeps its picture.
+  const DrawList* list = step_->changed();
+  if (list && !contextLost_) {
+    renderer_->render(*list, static_cast<int>(drawable_.width), static_cast<int>(drawable_.height));
+    step_->drawn();
   }
   if (step_->frames() == 1) howzat_page_started(emscripten_get_now());
+}
+
+bool WebPlatform::makeRenderer() {
+  // The old renderer's names belong to the lost context; deleting them only raises errors, which are
+  // cleared before the new one checks its own set-up.
+  renderer_.reset();
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  renderer_ = std::make_unique<GlesRenderer>(engine_->pictures());
+  std::string error;
+  if (!renderer_->init(&error)) {
+    log("Display: %s", error.c_str());
+    return false;
+  }
+  return true;
 }
 
 EM_BOOL WebPlatform::onFrame(double nowMs, void* self) {

@@ -30,7 +30,11 @@ std::vector<std::string> runDesktop(const std::vector<std::string>& script, cons
   // The search for a free display starts from one of this process's own, so that runs side by side
   // (ctest -j) do not race for the same one.
   const std::string server = std::to_string(100 + getpid() % 5000);
-  const std::string cmd = "LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -n " + server +
+  // Under the sanitizers the program's leak report is D-Bus's and X11's (SDL's window start-up), from
+  // libraries unloaded before the report and so not to be suppressed by name: leak checking is off
+  // for this one process, while every other test checks the engine's own memory in-process.
+  const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -n " +
+                          server +
                           " -s '-screen 0 1280x720x24' " +
                           std::string(HOWZAT_BINARY_DIR) + "/app/howzat --assets " + HOWZAT_TEST_ASSET_DIR +
                           " --settings " + (dir / "settings.txt").string() + " --seed 1 --script " +

@@ -140,6 +140,80 @@ test('a lost game: the browser back closes the lock popup, a wrong answer, quit 
   assert.deepEqual(game.errors, []);
 });
 
+// Runs in the page before the game: counts the WebGL calls that draw (clears and draws), and offers
+// __watchFrames([n, command]): runs the protocol command, then watches n animation frames, each seen
+// after the game's own frame (its callback was asked for first); resolves with the game's renderstats
+// and the WebGL calls so far, at the start and after each frame.
+function watchInit() {
+  window.__glCalls = 0;
+  for (const name of ['clear', 'drawElements', 'drawArrays']) {
+    const original = WebGLRenderingContext.prototype[name];
+    WebGLRenderingContext.prototype[name] = function (...args) {
+      ++window.__glCalls;
+      return original.apply(this, args);
+    };
+  }
+  window.__watchFrames = ([n, command]) => new Promise((resolve) => {
+    const seen = [];
+    const stats = () => ({ ...JSON.parse(window.howzatCommand('renderstats')), gl: window.__glCalls });
+    if (command) window.howzatCommand(command);
+    const start = stats();
+    const step = () => {
+      seen.push(stats());
+      if (seen.length < n) requestAnimationFrame(step);
+      else resolve({ start, seen });
+    };
+    requestAnimationFrame(step);
+  });
+}
+
+test('a still frame leaves WebGL alone, a change is drawn in its own frame, a restored context draws again', async (t) => {
+  const { game, page } = await phonePage(t);
+  await page.addInitScript(watchInit);
+  await game.open(URL);
+  const drawnAt = await startGame(game);
+  await game.waitTime(drawnAt + 10);  // the question waits for its answer, the count at rest
+  assert.equal((await game.cmd('timescale 1')).ok, true);
+
+  // Half a second of the waiting play screen: every frame ticks, at most one count is drawn, and a
+  // frame that is not drawn makes no WebGL call.
+  const still = await page.evaluate((a) => window.__watchFrames(a), [30, '']);
+  let previous = still.start;
+  let drawn = 0;
+  for (const f of still.seen) {
+    assert.equal(f.framesTicked, previous.framesTicked + 1, 'one tick a frame');
+    if (f.framesDrawn === previous.framesDrawn) assert.equal(f.gl, previous.gl, 'a still frame calls no WebGL');
+    drawn += f.framesDrawn - previous.framesDrawn;
+    previous = f;
+  }
+  assert.ok(drawn <= 1, `${drawn} of 30 still frames drawn`);
+  t.diagnostic(`figure web: ${drawn} of 30 frames drawn while the answer is awaited`);
+
+  // The pause button, tapped between two frames: the very next frame draws the popup.
+  const tapped = await page.evaluate((a) => window.__watchFrames(a), [3, 'tapnode pauseButton']);
+  assert.equal(tapped.seen[0].framesTicked, tapped.start.framesTicked + 1);
+  assert.equal(tapped.seen[0].framesDrawn, tapped.start.framesDrawn + 1, 'the change is drawn in its frame');
+  assert.ok(tapped.seen[0].gl > tapped.start.gl);
+  await game.waitSettled({ name: 'continueButton', within: 'PausePopup' });
+
+  // The context lost and given back: the game, paused and still, draws once on the restored context.
+  const restored = await page.evaluate(() => new Promise((resolve) => {
+    const canvas = document.getElementById('canvas');
+    const lose = canvas.getContext('webgl').getExtension('WEBGL_lose_context');
+    canvas.addEventListener('webglcontextlost', () => requestAnimationFrame(() => lose.restoreContext()), { once: true });
+    // The game's own listener has made its renderer again by now; the frames from here on are watched.
+    canvas.addEventListener('webglcontextrestored', () => resolve(window.__watchFrames([10, ''])), { once: true });
+    lose.loseContext();
+  }));
+  const last = restored.seen[restored.seen.length - 1];
+  assert.equal(last.framesDrawn - restored.start.framesDrawn, 1, 'one frame drawn after the restore');
+  const shot = await game.screenshot();
+  assert.ok(shot.colours > 300 && shot.deviation > 20, `the restored canvas shows the game (${shot.colours} colours)`);
+  const { log } = await game.records();
+  assert.ok(log.some((l) => l.text.startsWith('Display: the WebGL context was restored')), 'the restore is logged');
+  assert.deepEqual(game.errors, []);
+});
+
 test('after one load the game reloads and plays with the network cut', async (t) => {
   const { context, page, game } = await phonePage(t);
   await game.open(URL);
