@@ -118,6 +118,7 @@ struct GlesRenderer::Impl {
   RenderStats stats;
   std::vector<unsigned char> scratch;
   GLuint clearFramebuffer = 0;
+  int maxTextureSide = 2048;
   bool warnedOversize = false;
 
   Impl(Pictures& p, RendererOptions o) : pictures(p), options(o) {}
@@ -174,7 +175,8 @@ struct GlesRenderer::Impl {
 
     GLint maxTexture = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-    pageSide = std::max(64, std::min(options.pageSize, static_cast<int>(maxTexture)));
+    maxTextureSide = static_cast<int>(maxTexture);
+    pageSide = std::max(64, std::min(options.pageSize, maxTextureSide));
     vertices.reserve(static_cast<std::size_t>(kBatchQuads) * 4);
     const GLenum err = glGetError();
     if (err != GL_NO_ERROR) {
@@ -285,10 +287,10 @@ struct GlesRenderer::Impl {
   int place(int w, int h, int* x, int* y, bool picture) {
     const bool oversize = w > pageSide || h > pageSide;
     if (oversize || (picture && static_cast<long long>(w) * h > static_cast<long long>(pageSide) * pageSide / 8)) {
-      if (oversize && !warnedOversize) {
+      if ((w > maxTextureSide || h > maxTextureSide) && !warnedOversize) {
         warnedOversize = true;
-        log("Renderer: a %d x %d picture is larger than an atlas page; it gets a texture of its own", w - 2,
-            h - 2);
+        log("Renderer: a %d x %d picture is larger than the largest texture of this GL (%d); it may not show",
+            w - 2, h - 2, maxTextureSide);
       }
       if (alivePages() >= options.maxPages) return -1;
       const int index = newPage(w, h, false);

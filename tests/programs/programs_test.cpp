@@ -87,7 +87,7 @@ TEST_F(Programs, HeadlessRunsWithPathsThatAreThereOrCanBeMade) {
 TEST_F(Programs, HelpPrintsTheUsageOnStdout) {
   const Process h = runProgram({kHeadless, "--help"});
   EXPECT_EQ(h.exitCode, 0);
-  EXPECT_THAT(h.out, HasSubstr("usage: howzat-headless [--render] [--seed N] [--window WxH]"));
+  EXPECT_THAT(h.out, HasSubstr("usage: howzat-headless [--render [--draw-every-frame]] [--seed N] [--window WxH]"));
   EXPECT_THAT(h.out, HasSubstr("docs/protocol.md"));
   EXPECT_EQ(h.err, "");
 
@@ -128,7 +128,7 @@ TEST_F(Programs, DesktopWithoutADisplayRefusesUnlessOffscreenIsAsked) {
   const Process offscreen =
       runProgram({kDesktop, "--offscreen", "--frames", "3", "--settings", settings, "--stats"}, "", noDisplay);
   EXPECT_EQ(offscreen.exitCode, 0) << offscreen.err;
-  EXPECT_THAT(offscreen.err, HasSubstr("howzat: 3 frames;"));
+  EXPECT_THAT(offscreen.err, HasSubstr("howzat: 3 frames ticked, "));
   EXPECT_THAT(offscreen.err, ::testing::Not(HasSubstr("no display")));
 }
 
