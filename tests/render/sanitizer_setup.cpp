@@ -26,3 +26,10 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libglapi.so\n"
          "leak:libLLVM\n";
 }
+
+// GCC 12's sanitizer runtime, watching __tls_get_addr, records a bogus dynamic TLS block for one of the
+// GL driver's modules (seen as "DTLS 13 at 0xf8c-0x180000208e"), and the leak check's tracer then
+// faults at exit whenever the memory layout makes that range unreadable. Without the interception the
+// dynamic TLS of loaded modules (the GL driver's, whose leaks are suppressed above) is not scanned;
+// everything else is checked as before.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
