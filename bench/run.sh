@@ -81,11 +81,42 @@ poll=$("$BUILD/app/howzat-headless" --render --script "$OUT/poll.txt")
 grep -q '"lifelineOpen":true' <<<"$poll" || { echo "bench: the poll script did not reach the audience poll" >&2; exit 1; }
 draws=$(tail -2 <<<"$poll" | head -1 | grep -o '"drawCalls":[0-9]*' | cut -d: -f2)
 
+echo "bench: frames drawn, offscreen" >&2
+json() { grep -o "\"$1\":[0-9.]*" | cut -d: -f2; }
+share() { awk -v d="$1" -v t="$2" 'BEGIN {printf "%.1f", 100 * d / t}'; }
+# Twenty seconds of the play screen while question 1 waits for its answer (the countdown running).
+cat >"$OUT/waiting.txt" <<'EOF'
+frames 60
+step 2.6
+tapnode playButton
+step 2
+step 9
+renderstats
+frames 1200
+renderstats
+quit
+EOF
+waiting=$("$BUILD/app/howzat-headless" --render --script "$OUT/waiting.txt" | grep framesDrawn)
+wait_drawn=$(( $(tail -1 <<<"$waiting" | json framesDrawn) - $(head -1 <<<"$waiting" | json framesDrawn) ))
+wait_ticked=$(( $(tail -1 <<<"$waiting" | json framesTicked) - $(head -1 <<<"$waiting" | json framesTicked) ))
+wait_share=$(share "$wait_drawn" "$wait_ticked")
+# The seeded won game, its figures asked for before it quits.
+sed '$d' "$OUT/won.txt" >"$OUT/won-stats.txt"
+printf 'renderstats\nquit\n' >>"$OUT/won-stats.txt"
+won_stats=$("$BUILD/app/howzat-headless" --render --seed 1 --script "$OUT/won-stats.txt" | grep framesDrawn | tail -1)
+won_drawn=$(json framesDrawn <<<"$won_stats"); won_ticked=$(json framesTicked <<<"$won_stats")
+won_share=$(share "$won_drawn" "$won_ticked")
+
 echo "bench: desktop game and the LÖVE comparison under xvfb-run ($ROUNDS rounds of $FRAMES frames)" >&2
 xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
   set -u
   bin=$1; build=$2; out=$3; rounds=$4; frames=$5
   "$build/app/howzat" --frames "$frames" --stats --settings "$out/desktop-settings.txt" >"$out/desktop.txt" 2>&1 || true
+  # The seeded won game played in the window, drawing only what changed, then drawing every frame.
+  "$build/app/howzat" --seed 1 --script "$out/won.txt" --stats --settings "$out/desktop-settings.txt" \
+    >/dev/null 2>"$out/desktop-won.txt" || true
+  "$build/app/howzat" --seed 1 --script "$out/won.txt" --stats --draw-every-frame \
+    --settings "$out/desktop-settings.txt" >/dev/null 2>"$out/desktop-won-all.txt" || true
   : >"$out/ours.txt"; : >"$out/love.txt"
   for r in $(seq "$rounds"); do
     # Turns alternate, and so does who goes first.
@@ -117,6 +148,17 @@ oe_main=$(col "$OUT/ours-empty.txt" main_cpu_ms); le_main=$(col "$OUT/love-empty
 oe_first=$(col "$OUT/ours-empty.txt" first_ms); le_first=$(col "$OUT/love-empty.txt" first_ms)
 oe_rss=$(col "$OUT/ours-empty.txt" peak_rss_mb); le_rss=$(col "$OUT/love-empty.txt" peak_rss_mb)
 r_main=$(ratio "$o_main" "$l_main"); r_first=$(ratio "$o_first" "$l_first"); r_rss=$(ratio "$o_rss" "$l_rss")
+o_above=$(awk -v a="$o_rss" -v b="$oe_rss" 'BEGIN {printf "%.1f", a - b}')
+l_above=$(awk -v a="$l_rss" -v b="$le_rss" 'BEGIN {printf "%.1f", a - b}')
+r_above=$(ratio "$o_above" "$l_above")
+# Whole-process CPU per minute of game, from the desktop's --stats line ("X s CPU ... for Y s of game").
+per_minute() { grep -o '[0-9.]* s CPU in the whole process since start for [0-9.]* s of game' "$1" |
+  awk '{printf "%.2f", $1 * 60 / $10}'; }
+d_min=$(per_minute "$OUT/desktop-won.txt"); d_all_min=$(per_minute "$OUT/desktop-won-all.txt")
+d_frames=$(grep -o '[0-9]* frames ticked, [0-9]* drawn' "$OUT/desktop-won.txt" | awk '{printf "%d of %d", $4, $1}')
+d_share=$(grep -o 'drawn ([0-9.]* %)' "$OUT/desktop-won.txt" | grep -o '[0-9.]*')
+r_min=$(ratio "${d_min:-nan}" "${d_all_min:-nan}")
+l_min=$(awk -v c="$l_total" 'BEGIN {printf "%.2f", c * 3600 / 1000}')
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
 mesa=$(dpkg-query -W -f='${Version}' libgl1-mesa-dri 2>/dev/null || echo '?')
@@ -135,6 +177,11 @@ Machine: $cpu, $(nproc) threads, load average $(cut -d' ' -f1-3 /proc/loadavg); 
 | Scene: total CPU per frame (Mesa's rasteriser threads included) | $o_total ms | | $l_total ms | $(ratio "$o_total" "$l_total") × |
 | Scene: start-up to first frame presented | $o_first ms | ≤ 0.3 × LÖVE | $l_first ms | $r_first × $(verdict "$r_first" 0.3 "<=") |
 | Scene: peak memory (RSS) | $o_rss MB | ≤ 0.5 × LÖVE | $l_rss MB | $r_rss × $(verdict "$r_rss" 0.5 "<=") |
+| Scene: peak memory above the empty window | $o_above MB | ≤ 0.5 × LÖVE | $l_above MB | $r_above × $(verdict "$r_above" 0.5 "<=") |
+| Frames drawn while a question waits for its answer (offscreen, 20 s) | $wait_drawn of $wait_ticked = $wait_share % | ≤ 10 % | | $(verdict "$wait_share" 10 "<=") |
+| Frames drawn over the seeded won game (offscreen / desktop: $d_frames) | $won_drawn of $won_ticked = $won_share % / $d_share % | ≤ 50 % | | $(verdict "$won_share" 50 "<=") |
+| Desktop window, seeded won game: whole-process CPU per minute of game | $d_min s | ≤ 0.3 × every frame | $l_min s (scene, every frame) | $r_min × $(verdict "$r_min" 0.3 "<=") |
+| Desktop window, the same game drawing every frame (--draw-every-frame) | $d_all_min s | | | |
 | Scene: banknotes on screen (mean) | $o_notes | | $l_notes | |
 | Empty window (clear + present only): main-thread CPU per frame | $oe_main ms | | $le_main ms | |
 | Empty window: start-up / peak memory | $oe_first ms / $oe_rss MB | | $le_first ms / $le_rss MB | |
