@@ -406,13 +406,7 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
           frame(clock);
         });
         a.addCommand("renderstats", [&](const std::vector<std::string>&, JsonWriter& out) {
-          const RenderStats& s = renderer.stats();
-          out.key("drawCalls").value(s.drawCalls);
-          out.key("quads").value(s.quads);
-          out.key("pages").value(s.pages);
-          out.key("textureBytes").value(static_cast<double>(s.textureBytes));
-          out.key("framesDrawn").value(static_cast<double>(step.redraw().framesDrawn()));
-          out.key("framesTicked").value(static_cast<double>(step.redraw().framesTicked()));
+          writeRenderStats(out, renderer.stats(), step.redraw());
         });
         std::string line;
         while (running && !a.quitRequested() && std::getline(script, line)) {

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "engine/font.h"
+#include "engine/json.h"
 #include "engine/log.h"
 #include "engine/pictures.h"
+#include "engine/redraw.h"
 
 namespace hz {
 namespace {
@@ -626,6 +628,16 @@ struct GlesRenderer::Impl {
     for (const auto& p : pages) stats.textureBytes += static_cast<long long>(p->width) * p->height * 4;
   }
 };
+
+void writeRenderStats(JsonWriter& out, const RenderStats& s, const Redraw& frames) {
+  out.key("drawCalls").value(s.drawCalls);
+  out.key("quads").value(s.quads);
+  out.key("pages").value(s.pages);
+  out.key("uploads").value(s.uploads);
+  out.key("textureBytes").value(static_cast<double>(s.textureBytes));
+  out.key("framesDrawn").value(static_cast<double>(frames.framesDrawn()));
+  out.key("framesTicked").value(static_cast<double>(frames.framesTicked()));
+}
 
 GlesRenderer::GlesRenderer(Pictures& pictures, RendererOptions options)
     : impl_(std::make_unique<Impl>(pictures, options)) {}

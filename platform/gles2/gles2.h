@@ -25,7 +25,9 @@
 
 namespace hz {
 
+class JsonWriter;
 class Pictures;
+class Redraw;
 
 struct RenderStats {
   int drawCalls = 0;
@@ -42,6 +44,9 @@ struct RendererOptions {
   int pageSize = 1024;
   int maxPages = 8;  // pages and own textures; beyond this the atlases are emptied and refilled on demand
 };
+
+// The members of a `renderstats` reply: the figures of the last draw, and the frames drawn and ticked.
+void writeRenderStats(JsonWriter& out, const RenderStats& stats, const Redraw& frames);
 
 class GlesRenderer {
  public:

@@ -56,14 +56,7 @@ OffscreenRenderer::OffscreenRenderer(Headless& platform, std::string* error, Ren
   });
   a.addCommand("renderstats", [this](const std::vector<std::string>&, JsonWriter& out) {
     capture();
-    const RenderStats& s = renderer_->stats();
-    out.key("drawCalls").value(s.drawCalls);
-    out.key("quads").value(s.quads);
-    out.key("pages").value(s.pages);
-    out.key("uploads").value(s.uploads);
-    out.key("textureBytes").value(static_cast<double>(s.textureBytes));
-    out.key("framesDrawn").value(static_cast<double>(redraw_.framesDrawn()));
-    out.key("framesTicked").value(static_cast<double>(redraw_.framesTicked()));
+    writeRenderStats(out, renderer_->stats(), redraw_);
   });
 }
 

@@ -185,13 +185,7 @@ bool WebPlatform::start() {
   });
 
   a.addCommand("renderstats", [this](const std::vector<std::string>&, JsonWriter& out) {
-    const RenderStats& s = renderer_->stats();
-    out.key("drawCalls").value(s.drawCalls);
-    out.key("quads").value(s.quads);
-    out.key("pages").value(s.pages);
-    out.key("textureBytes").value(static_cast<double>(s.textureBytes));
-    out.key("framesDrawn").value(static_cast<double>(step_->redraw().framesDrawn()));
-    out.key("framesTicked").value(static_cast<double>(step_->redraw().framesTicked()));
+    writeRenderStats(out, renderer_->stats(), step_->redraw());
   });
 
   if (!makeRenderer()) return false;
