@@ -1,5 +1,7 @@
 #include "engine/window.h"
 
+#include <cmath>
+
 #include "engine/input.h"
 
 namespace hz {
@@ -9,6 +11,19 @@ Vec2 WindowMap::toDesign(Vec2 p, Size design) const {
   const float x = v.size.width > 0 ? (p.x - v.origin.x) / v.size.width : 0;
   const float y = v.size.height > 0 ? (p.y - v.origin.y) / v.size.height : 0;
   return {x * design.width, (1 - y) * design.height};
+}
+
+Rect fitFrame(Size window, float minAspect, float maxAspect) {
+  Size frame = window;
+  if (window.width >= window.height && window.height > 0) {
+    const float aspect = window.width / window.height;
+    if (aspect > maxAspect) {
+      frame.width = std::floor(window.height * maxAspect);
+    } else if (aspect < minAspect) {
+      frame.height = std::floor(window.width / minAspect);
+    }
+  }
+  return {{std::floor((window.width - frame.width) / 2), std::floor((window.height - frame.height) / 2)}, frame};
 }
 
 void TouchMap::began(std::int64_t key, Vec2 at) {

@@ -27,6 +27,13 @@
 
 namespace hz {
 
+namespace {
+// The frame's shapes the layouts are made for (about 5:3), and the backdrop colour of the bands.
+constexpr float kMinAspect = 1.6f;
+constexpr float kMaxAspect = 16.0f / 9;
+constexpr Color4 kBackdrop{18, 6, 31, 255};
+}  // namespace
+
 // Events -----------------------------------------------------------------------------------------
 
 DesktopEvents::DesktopEvents(Engine& engine, Application& app)
@@ -49,12 +56,15 @@ void DesktopEvents::enterForeground() {
 bool DesktopEvents::handle(const SDL_Event& e) {
   EventDispatcher& events = engine_.events();
   const auto mouseAt = [&](int x, int y) { return design({static_cast<float>(x), static_cast<float>(y)}); };
+  // A touch starts only inside the game's frame; one that started there is followed into the bands.
+  const auto inFrame = [&](float x, float y) { return map_.inViewport({x, y}); };
   switch (e.type) {
     case SDL_QUIT:
       return false;
     case SDL_MOUSEBUTTONDOWN:
       // Touches arrive as finger events; SDL's mouse copies of them would count twice.
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      if (!inFrame(static_cast<float>(e.button.x), static_cast<float>(e.button.y))) break;
       touches_.began(TouchMap::kMouse, mouseAt(e.button.x, e.button.y));
       break;
     case SDL_MOUSEMOTION:
@@ -70,10 +80,11 @@ bool DesktopEvents::handle(const SDL_Event& e) {
     case SDL_FINGERUP: {
       // Finger positions are fractions of the window.
       const Size w = map_.window();
-      const Vec2 at = design({e.tfinger.x * w.width, e.tfinger.y * w.height});
+      const Vec2 point{e.tfinger.x * w.width, e.tfinger.y * w.height};
+      const Vec2 at = design(point);
       const std::int64_t finger = e.tfinger.fingerId;
       if (e.type == SDL_FINGERDOWN) {
-        touches_.began(finger, at);
+        if (inFrame(point.x, point.y)) touches_.began(finger, at);
       } else if (e.type == SDL_FINGERMOTION) {
         touches_.moved(finger, at);
       } else {
@@ -349,7 +360,15 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
       status = 1;
     } else {
       DesktopEvents events(*engine, *app);
-      events.setWindow(WindowMap(window->windowSize()));
+      // The game's frame keeps its shape in any window; the bands around it show the backdrop.
+      Rect gameFrame;
+      const auto fit = [&] {
+        const Size points = window->windowSize(), px = window->drawableSize();
+        events.setWindow(WindowMap(points, fitFrame(points, kMinAspect, kMaxAspect)));
+        gameFrame = fitFrame(px, kMinAspect, kMaxAspect);
+        engine->setFrameSize(gameFrame.size);
+      };
+      fit();
       FrameStep step(*engine);
       step.setDrawEveryFrame(options.drawEveryFrame);
       const double interval = engine->frameInterval();
@@ -363,8 +382,7 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
           if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            events.setWindow(WindowMap(window->windowSize()));
-            engine->setFrameSize(window->drawableSize());
+            fit();
             step.invalidate();
           }
           if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) step.invalidate();
@@ -381,7 +399,7 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
         step.tick(now);
         if (const DrawList* list = step.changed()) {
           const Size px = window->drawableSize();
-          renderer.render(*list, static_cast<int>(px.width), static_cast<int>(px.height));
+          renderer.render(*list, static_cast<int>(px.width), static_cast<int>(px.height), gameFrame, kBackdrop);
           gameCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
           SDL_GL_SwapWindow(window->window());
           step.drawn();

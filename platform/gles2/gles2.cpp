@@ -578,13 +578,15 @@ struct GlesRenderer::Impl {
     push(q.corners, uv, q.color, q.blend);
   }
 
-  void render(const DrawList& list, int width, int height) {
+  // Draws into the frame (drawable pixels, origin top-left) of a drawable `drawableHeight` high,
+  // after clearing the whole drawable to `band`.
+  void render(const DrawList& list, int drawableHeight, Rect frame, Color4 band) {
     ++renders;
     liveAtlasArea = 0;
     const int resets = stats.resets;
     stats = {};
     stats.resets = resets;
-    glViewport(0, 0, width, height);
+    const int width = static_cast<int>(frame.size.width), height = static_cast<int>(frame.size.height);
     if (list.depthTest) {
       glEnable(GL_DEPTH_TEST);
       glDepthFunc(GL_LESS);
@@ -594,8 +596,9 @@ struct GlesRenderer::Impl {
       glDisable(GL_DEPTH_TEST);
     }
     glDisable(GL_CULL_FACE);
-    glClearColor(0, 0, 0, 1);
+    glClearColor(band.r / 255.0f, band.g / 255.0f, band.b / 255.0f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glViewport(static_cast<int>(frame.origin.x), drawableHeight - static_cast<int>(frame.maxY()), width, height);
     if (list.designSize.width <= 0 || list.designSize.height <= 0 || width <= 0 || height <= 0) return;
 
     glUseProgram(program);
@@ -647,7 +650,17 @@ GlesRenderer::~GlesRenderer() = default;
 bool GlesRenderer::init(std::string* error) { return impl_->init(error); }
 
 void GlesRenderer::render(const DrawList& list, int drawableWidth, int drawableHeight) {
-  impl_->render(list, drawableWidth, drawableHeight);
+  render(list, drawableWidth, drawableHeight,
+         {{0, 0}, {static_cast<float>(drawableWidth), static_cast<float>(drawableHeight)}}, {0, 0, 0, 255});
+}
+
+void GlesRenderer::render(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band) {
+  // Only the part of the frame on the drawable is drawn.
+  const float x0 = std::clamp(frame.minX(), 0.0f, static_cast<float>(drawableWidth));
+  const float y0 = std::clamp(frame.minY(), 0.0f, static_cast<float>(drawableHeight));
+  const float x1 = std::clamp(frame.maxX(), x0, static_cast<float>(drawableWidth));
+  const float y1 = std::clamp(frame.maxY(), y0, static_cast<float>(drawableHeight));
+  impl_->render(list, drawableHeight, {{x0, y0}, {x1 - x0, y1 - y0}}, band);
 }
 
 const RenderStats& GlesRenderer::stats() const { return impl_->stats; }

@@ -59,6 +59,9 @@ class GlesRenderer {
   bool init(std::string* error);
   // Clears to black and draws the list onto a drawable of the given pixel size.
   void render(const DrawList& list, int drawableWidth, int drawableHeight);
+  // Draws the list into `frame` (drawable pixels, origin top-left) and fills the rest of the drawable
+  // with `band`.
+  void render(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band);
   const RenderStats& stats() const;
   // The drawable's pixels, rows top to bottom.
   Image readPixels(int width, int height) const;

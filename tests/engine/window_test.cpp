@@ -48,6 +48,31 @@ TEST(WindowMap, OnlyPointsInsideTheViewportAreInIt) {
   EXPECT_TRUE(WindowMap({1136, 640}).inViewport({1136, 640}));
 }
 
+// The game's frame in windows of today's shapes: phones wider than 16:9 get bands at the sides,
+// tablets squarer than 1.6:1 above and below, and a portrait window is used whole.
+TEST(FitFrame, KeepsTheFrameBetween1_6And16_9Centred) {
+  struct Case {
+    Size window;
+    Rect frame;
+  };
+  const Case cases[] = {
+      {{844, 390}, {{75, 0}, {693, 390}}},     {{915, 412}, {{91, 0}, {732, 412}}},
+      {{1200, 540}, {{120, 0}, {960, 540}}},   {{1280, 800}, {{0, 0}, {1280, 800}}},
+      {{1024, 768}, {{0, 64}, {1024, 640}}},   {{1136, 640}, {{0, 0}, {1136, 640}}},
+      {{2532, 1170}, {{226, 0}, {2080, 1170}}}, {{390, 844}, {{0, 0}, {390, 844}}},
+  };
+  for (const Case& c : cases) {
+    const Rect got = fitFrame(c.window, 1.6f, 16.0f / 9);
+    EXPECT_EQ(got, c.frame) << c.window.width << "x" << c.window.height << " gave (" << got.origin.x << ", "
+                            << got.origin.y << ") " << got.size.width << "x" << got.size.height;
+    if (c.window.width >= c.window.height) {
+      const float aspect = got.size.width / got.size.height;
+      EXPECT_GE(aspect, 1.6f - 1e-3f);
+      EXPECT_LE(aspect, 16.0f / 9 + 1e-3f);
+    }
+  }
+}
+
 class TouchMapTest : public EngineTest {
  protected:
   void SetUp() override {

@@ -111,6 +111,22 @@ TEST_F(DesktopEventsTest, MouseIsTouchZeroInDesignCoordinates) {
   EXPECT_EQ(seen, "began 0 0.0 768.0;moved 0 512.0 384.0;ended 0 1024.0 0.0;");
 }
 
+// A 2:1 window has bands at its sides: a touch or click starting there reaches nothing, one in the
+// frame maps onto the frame, and a drag that started in the frame is followed into a band.
+TEST_F(DesktopEventsTest, TheBandsOfAWideWindowTakeNoTouch) {
+  const Size window{1280, 640};
+  events_->setWindow(WindowMap(window, fitFrame(window, 1.6f, 16.0f / 9)));  // frame (71, 0) 1137 x 640
+  events_->handle(mouse(SDL_MOUSEBUTTONDOWN, 30, 320));
+  events_->handle(mouse(SDL_MOUSEBUTTONUP, 30, 320));
+  events_->handle(finger(SDL_FINGERDOWN, 5, 0.99f, 0.5f));
+  events_->handle(finger(SDL_FINGERUP, 5, 0.99f, 0.5f));
+  EXPECT_EQ(seen, "");
+  events_->handle(mouse(SDL_MOUSEBUTTONDOWN, 71, 640));
+  events_->handle(mouse(SDL_MOUSEMOTION, 10, 320));
+  events_->handle(mouse(SDL_MOUSEBUTTONUP, 10, 320));
+  EXPECT_EQ(seen, "began 0 0.0 0.0;moved 0 -54.9 384.0;ended 0 -54.9 384.0;");
+}
+
 TEST_F(DesktopEventsTest, MotionWithoutAButtonAndSdlsMouseCopiesOfTouchesAreIgnored) {
   events_->handle(mouse(SDL_MOUSEMOTION, 10, 10));
   events_->handle(mouse(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_TOUCH_MOUSEID));
