@@ -61,6 +61,49 @@ TEST(FuzzRegression, PngChunkLongerThanTheFileIsRefusedWithAReason) {
   }
 }
 
+// JPEG faults the fuzzer found in stb_image (the backgrounds ship as JPEG, so JPEG is read too): code
+// counts naming more than 256 symbols made it write past a Huffman table, a scan naming a table the
+// file never defined made it read past one, and a few bytes declaring a huge picture made it allocate
+// gigabytes. Each is now refused with its reason before stb_image reads the file; the picture as
+// written still decodes.
+TEST(FuzzRegression, DamagedJpegTablesAndSizesAreRefused) {
+  std::vector<unsigned char> rgb;
+  for (int i = 0; i < 16 * 8; ++i) rgb.insert(rgb.end(), {static_cast<unsigned char>(i * 2), 80, 160});
+  std::vector<unsigned char> good;
+  stbi_write_jpg_to_func(
+      [](void* out, void* data, int size) {
+        auto* v = static_cast<std::vector<unsigned char>*>(out);
+        v->insert(v->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+      },
+      &good, 16, 8, 3, rgb.data(), 90);
+  std::string why;
+  ASSERT_TRUE(decodePng(good, &why)) << why;
+  const auto find = [&](unsigned char marker) {
+    const std::vector<unsigned char> m{0xff, marker};
+    const auto it = std::search(good.begin(), good.end(), m.begin(), m.end());
+    EXPECT_NE(it, good.end());
+    return static_cast<std::size_t>(it - good.begin());
+  };
+  const std::size_t dht = find(0xc4), sos = find(0xda), sof = find(0xc0);
+
+  struct Case {
+    std::size_t at;
+    std::vector<unsigned char> bytes;
+    const char* why;
+  };
+  const Case cases[] = {
+      {dht + 5 + 14, {200, 200}, "corrupt JPEG (a Huffman table names more than 256 symbols)"},
+      {sos + 6, {0x33}, "corrupt JPEG (a scan uses a Huffman table the file does not define)"},
+      {sof + 5, {0x3e, 0x80, 0x3e, 0x80}, "corrupt JPEG (16000x16000 pixels in "},
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned char> bad = good;
+    std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + static_cast<std::ptrdiff_t>(c.at));
+    EXPECT_FALSE(decodePng(bad, &why)) << c.why;
+    EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+  }
+}
+
 std::uint32_t be32(const std::vector<unsigned char>& b, std::size_t at) {
   return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
