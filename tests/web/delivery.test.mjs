@@ -4,14 +4,13 @@
 // today's phone and tablet viewports. Every figure is printed as a "# figure" line next to its target.
 //
 //   HOWZAT_WEB_URL=http://127.0.0.1:PORT/ node --test tests/web/delivery.test.mjs   (web/test.sh runs it)
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
 
-import { HowzatPage, PHONE } from './howzat_page.mjs';
+import { HowzatPage, PHONE, chromiumForTests } from './howzat_page.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -27,20 +26,7 @@ const MOBILE = {
 };
 const TARGET = { firstFrameMs: 2500, playReadyMs: 4000, wireBytes: 1.2e6, secondFirstFrameMs: 1000, distortion: 0.07 };
 
-let browser;
-
-before(async () => {
-  assert.ok(URL, 'HOWZAT_WEB_URL must give the address the build is served at (web/test.sh sets it)');
-  browser = await chromium.launch({
-    executablePath: process.env.HOWZAT_CHROMIUM || '/usr/bin/chromium',
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
-  });
-  fs.mkdirSync(OUTPUT, { recursive: true });
-});
-
-after(async () => {
-  if (browser) await browser.close();
-});
+const chrome = chromiumForTests(OUTPUT);
 
 function figure(name, value, unit, target, met) {
   console.log(`# figure ${name}: ${value} ${unit} (target ${target}) ${met ? 'met' : 'MISSED'}`);
@@ -70,10 +56,12 @@ async function profile(cdp, wire) {
 }
 
 test('the first visit under the mobile profile, then the second from the service worker', async (t) => {
-  const context = await browser.newContext(PHONE);
+  const context = await chrome.browser.newContext(PHONE);
   t.after(() => context.close());
   const page = await context.newPage();
   const game = new HowzatPage(page);
+  const pageLines = [];
+  page.on('console', (m) => pageLines.push(m.text()));
   const wire = [];
   const cdp = await context.newCDPSession(page);
   await profile(cdp, wire);
@@ -105,6 +93,8 @@ test('the first visit under the mobile profile, then the second from the service
   const reached = await game.cmd('state');
   const { log } = await game.records();
   const waited = log.filter((l) => l.text.startsWith('Loading:') && l.t >= tapped.t);
+  // Every file was in before anything asked for it: none was missing, so none is drawn empty.
+  const missing = log.map((l) => l.text).concat(pageLines).filter((l) => /Could not load|Audio: cannot read/.test(l));
 
   // Everything the first visit fetches has arrived once the service worker is in charge.
   await game.waitFor(() => navigator.serviceWorker.controller !== null, null, 'the service worker');
@@ -142,6 +132,7 @@ test('the first visit under the mobile profile, then the second from the service
   console.log(`#   second visit, answered by: ${timings.map((e) => `${e.name} ${e.end} ms`).join(', ')}`);
 
   assert.equal(waited.length, 0, `Play waited for downloads: ${JSON.stringify(waited)}`);
+  assert.deepEqual(missing, [], 'a file asked for before it had arrived');
   assert.deepEqual(game2.errors, []);
 });
 
@@ -167,7 +158,7 @@ async function touchEnds(game) {
 
 test('round buttons stay round at phone and tablet viewports; the bands take no touch', async (t) => {
   for (const [width, height] of [[844, 390], [915, 412], [1200, 540], [1280, 800], [1024, 768]]) {
-    const context = await browser.newContext({ ...PHONE, viewport: { width, height }, deviceScaleFactor: 1 });
+    const context = await chrome.browser.newContext({ ...PHONE, viewport: { width, height }, deviceScaleFactor: 1 });
     t.after(() => context.close());
     const page = await context.newPage();
     const game = new HowzatPage(page);

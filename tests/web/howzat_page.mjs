@@ -8,7 +8,11 @@
 //
 // Every wait polls the game's own state (its clock, its scene, its log), never the wall clock; the
 // timeouts only stop a stuck test.
+import assert from 'node:assert/strict';
 import { Buffer } from 'node:buffer';
+import fs from 'node:fs';
+import { after, before } from 'node:test';
+import { chromium } from 'playwright-core';
 
 export const PHONE = {
   viewport: { width: 844, height: 390 },
@@ -17,6 +21,28 @@ export const PHONE = {
   isMobile: true,
 };
 const DESIGN = { width: 1024, height: 768 };
+
+// Debian's Chromium (or HOWZAT_CHROMIUM) for the tests of one file, started before them and closed
+// after: WebGL on its software rasteriser, as there is no GPU here. Checks HOWZAT_WEB_URL, which
+// web/test.sh sets to the served build, and makes the output folder.
+//   const chrome = chromiumForTests(OUTPUT);   ...   await chrome.browser.newContext(PHONE)
+export function chromiumForTests(outputDir) {
+  const chrome = { browser: null };
+  before(async () => {
+    assert.ok(process.env.HOWZAT_WEB_URL,
+              'HOWZAT_WEB_URL must give the address the build is served at (web/test.sh sets it)');
+    chrome.browser = await chromium.launch({
+      executablePath: process.env.HOWZAT_CHROMIUM || '/usr/bin/chromium',
+      args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+    });
+    fs.mkdirSync(outputDir, { recursive: true });
+  });
+  after(async () => {
+    if (chrome.browser) await chrome.browser.close();
+  });
+  return chrome;
+}
+
 // How long a control must keep its place, in seconds of game time, before it is touched: popups and
 // buttons fly or scale in, and a touch on a moving control would test the timing, not the game.
 const SETTLE = 0.25;

@@ -3,14 +3,13 @@
 // the back keys, and the game reloaded and played with the network cut (the service worker).
 //
 //   HOWZAT_WEB_URL=http://127.0.0.1:PORT/ node --test tests/web/   (web/test.sh does it all)
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
 
-import { HowzatPage, PHONE } from './howzat_page.mjs';
+import { HowzatPage, PHONE, chromiumForTests } from './howzat_page.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -18,25 +17,11 @@ const URL = process.env.HOWZAT_WEB_URL;
 const REFERENCE = path.join(root, 'tests', 'render', 'reference', 'web_play.png');
 const OUTPUT = path.join(root, 'build', 'web-tests');
 
-let browser;
-
-before(async () => {
-  assert.ok(URL, 'HOWZAT_WEB_URL must give the address the build is served at (web/test.sh sets it)');
-  browser = await chromium.launch({
-    executablePath: process.env.HOWZAT_CHROMIUM || '/usr/bin/chromium',
-    // No GPU here: WebGL on Chromium's software rasteriser.
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
-  });
-  fs.mkdirSync(OUTPUT, { recursive: true });
-});
-
-after(async () => {
-  if (browser) await browser.close();
-});
+const chrome = chromiumForTests(OUTPUT);
 
 // A fresh phone page for the test; closed with its test, failed or not, so no game runs on behind it.
 async function phonePage(t) {
-  const context = await browser.newContext(PHONE);
+  const context = await chrome.browser.newContext(PHONE);
   t.after(() => context.close());
   const page = await context.newPage();
   return { context, page, game: new HowzatPage(page) };
