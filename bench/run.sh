@@ -153,7 +153,7 @@ l_above=$(awk -v a="$l_rss" -v b="$le_rss" 'BEGIN {printf "%.1f", a - b}')
 r_above=$(ratio "$o_above" "$l_above")
 # Whole-process CPU per minute of game, from the desktop's --stats line ("X s CPU ... for Y s of game").
 per_minute() { grep -o '[0-9.]* s CPU in the whole process since start for [0-9.]* s of game' "$1" |
-  awk '{printf "%.2f", $1 * 60 / $10}'; }
+  awk '{printf "%.2f", $1 * 60 / $11}'; }
 d_min=$(per_minute "$OUT/desktop-won.txt"); d_all_min=$(per_minute "$OUT/desktop-won-all.txt")
 d_frames=$(grep -o '[0-9]* frames ticked, [0-9]* drawn' "$OUT/desktop-won.txt" | awk '{printf "%d of %d", $4, $1}')
 d_share=$(grep -o 'drawn ([0-9.]* %)' "$OUT/desktop-won.txt" | grep -o '[0-9.]*')

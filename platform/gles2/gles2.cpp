@@ -284,11 +284,9 @@ struct GlesRenderer::Impl {
   }
 
   // Finds room for w x h texels: in an existing page, else a new one. -1 when the atlases are full.
-  // A picture too big for a page, or big enough to take a good part of one (a background), gets a
-  // page of exactly its own size: textures then hold what is drawn and little more.
-  int place(int w, int h, int* x, int* y, bool picture) {
-    const bool oversize = w > pageSide || h > pageSide;
-    if (oversize || (picture && static_cast<long long>(w) * h > static_cast<long long>(pageSide) * pageSide / 8)) {
+  // A picture too big for a page gets a page of exactly its own size.
+  int place(int w, int h, int* x, int* y) {
+    if (w > pageSide || h > pageSide) {
       if ((w > maxTextureSide || h > maxTextureSide) && !warnedOversize) {
         warnedOversize = true;
         log("Renderer: a %d x %d picture is larger than the largest texture of this GL (%d); it may not show",
@@ -367,10 +365,10 @@ struct GlesRenderer::Impl {
     // One texel of padding all round, a copy of the edge, so filtering at the border stays inside.
     const int w = img.width + 2, h = img.height + 2;
     int x = 0, y = 0;
-    int page = place(w, h, &x, &y, true);
+    int page = place(w, h, &x, &y);
     if (page < 0) {
       reset();
-      page = place(w, h, &x, &y, true);
+      page = place(w, h, &x, &y);
       if (page < 0) return nullptr;
     }
     uploadPadded(page, x, y, img);
@@ -441,10 +439,10 @@ struct GlesRenderer::Impl {
     // The bitmap with one transparent texel all round.
     const int w = bw + 2, h = bh + 2;
     int x = 0, y = 0;
-    int page = place(w, h, &x, &y, false);
+    int page = place(w, h, &x, &y);
     if (page < 0) {
       reset();
-      page = place(w, h, &x, &y, false);
+      page = place(w, h, &x, &y);
       if (page < 0) return nullptr;
     }
     std::vector<unsigned char> coverage(static_cast<std::size_t>(bw) * bh, 0);

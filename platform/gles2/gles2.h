@@ -1,7 +1,7 @@
 // The GLES2 renderer shared by the desktop, offscreen and web platforms: it turns the engine's draw list
 // into batches of textured quads. Pictures and glyphs share texture atlas pages (packed with
 // stb_rect_pack), so a screen draws in as many calls as the pages it touches, whatever mix of sprites,
-// text and flat colours it holds; a big picture (a background) has a texture of its own size.
+// text and flat colours it holds. Pages nothing has been drawn from for a while are freed.
 //
 //   hz::GlesRenderer renderer(engine.pictures());   // with a GLES2 context current
 //   if (!renderer.init(&error)) ...
@@ -39,9 +39,9 @@ struct RenderStats {
 };
 
 struct RendererOptions {
-  // Side of an atlas page, capped by the context's largest texture. A picture that would take more
-  // than a quarter of a page gets a texture of exactly its own size instead.
-  int pageSize = 1024;
+  // Side of an atlas page, capped by the context's largest texture. A picture larger than a page
+  // gets a texture of exactly its own size. One page holds a whole screen, so it draws in one call.
+  int pageSize = 2048;
   int maxPages = 8;  // pages and own textures; beyond this the atlases are emptied and refilled on demand
 };
 

@@ -381,33 +381,47 @@ TEST_F(RenderTest, PagesStayWithinTheirCapWhateverNeedsThem) {
   EXPECT_TRUE(near(atDesign(fading, {512, 384}), {last.r / 2, last.g / 2, last.b / 2}, 4));
 }
 
-// Texture memory follows what is on screen: a background has a texture of exactly its size (not a
-// page), the small pictures share one atlas page, and the textures of a screen left behind are freed
-// once nothing has been drawn from them for a while.
+// Texture memory follows what is on screen: the texture of a screen left behind is freed once
+// nothing has been drawn from it for a while, and atlas pages that what is shown spreads thin over
+// are packed again into one.
 TEST_F(RenderTest, TextureMemoryFollowsWhatIsShown) {
-  addPicture("bg.png", solidImage(1024, 768, {20, 40, 200}));
-  addPicture("small.png", solidImage(100, 60, {250, 200, 0}));
-  start([](Layer* l) { addSprite(l, "bg.png", {512, 384}); }, {1024, 768});
+  // 256-texel pages: a 300 x 200 picture has a texture of its own; four 120 x 120 tiles fill a page.
+  addPicture("big.png", solidImage(300, 200, {20, 40, 200}));
+  std::vector<Rgba> colours;
+  for (int i = 0; i < 8; ++i) {
+    colours.push_back({30 * i, 250 - 25 * i, 90});
+    addPicture("tile" + std::to_string(i) + ".png", solidImage(120, 120, colours.back()));
+  }
+  const auto tileAt = [](int i) { return Vec2{70.0f + 125.0f * static_cast<float>(i), 600}; };
+  start(
+      [&](Layer* l) {
+        addSprite(l, "big.png", {512, 200});
+        for (int i = 0; i < 8; ++i) addSprite(l, ("tile" + std::to_string(i) + ".png").c_str(), tileAt(i));
+      },
+      {1024, 768}, RendererOptions{.pageSize = 256, .maxPages = 8});
   Image img = capture();
-  EXPECT_TRUE(near(atDesign(img, {512, 384}), {20, 40, 200}));
-  EXPECT_TRUE(near(atDesign(img, {1, 1}), {20, 40, 200})) << "its padding keeps the edge its own colour";
-  EXPECT_EQ(renderer().stats().pages, 1);
-  EXPECT_EQ(renderer().stats().textureBytes, 1026LL * 770 * 4);
+  EXPECT_TRUE(near(atDesign(img, {512, 200}), {20, 40, 200}));
+  EXPECT_EQ(renderer().stats().pages, 3) << "the big picture's own texture and two atlas pages";
+  const long long big = 302LL * 202 * 4, page = 256LL * 256 * 4;
+  EXPECT_EQ(renderer().stats().textureBytes, big + 2 * page);
 
+  // The next screen shows the first and the last tile only, one from each atlas page.
   Scene* next = Scene::create();
   Layer* layer = Layer::create();
   next->addChild(layer);
-  for (int i = 0; i < 5; ++i) addSprite(layer, "small.png", {100.0f + 150.0f * static_cast<float>(i), 300});
+  for (int i : {0, 7}) addSprite(layer, ("tile" + std::to_string(i) + ".png").c_str(), tileAt(i));
   eng().replaceScene(next);
   command("frames 1");
-  EXPECT_EQ(renderer().stats().pages, 2) << "the old screen's texture is kept a while";
+  EXPECT_EQ(renderer().stats().pages, 3) << "the old screen's texture is kept a while";
   for (int i = 0; i < 150; ++i) capture();
-  EXPECT_EQ(renderer().stats().pages, 1);
-  EXPECT_EQ(renderer().stats().textureBytes, 1024LL * 1024 * 4) << "one atlas page";
+  EXPECT_EQ(renderer().stats().pages, 1) << "the big picture's texture freed, the two tiles packed into one page";
+  EXPECT_EQ(renderer().stats().textureBytes, page);
   img = capture();
-  EXPECT_TRUE(near(atDesign(img, {400, 300}), {250, 200, 0}));
-  EXPECT_TRUE(near(atDesign(img, {512, 600}), {0, 0, 0}));
+  EXPECT_TRUE(near(atDesign(img, tileAt(0)), colours[0]));
+  EXPECT_TRUE(near(atDesign(img, tileAt(7)), colours[7]));
+  EXPECT_TRUE(near(atDesign(img, {512, 200}), {0, 0, 0}));
   EXPECT_EQ(renderer().stats().uploads, 0);
+  EXPECT_EQ(renderer().stats().drawCalls, 1);
 }
 
 // A picture that cannot be read is drawn as nothing; the rest of the frame is unharmed.
