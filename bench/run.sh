@@ -48,6 +48,9 @@ echo "bench: engine frame (Google Benchmark)" >&2
 "$bin/howzat_bench" --benchmark_repetitions="$ROUNDS" --benchmark_format=csv 2>/dev/null >"$OUT/frame.csv"
 frame_us=$(grep '^"BM_PlayScreenPollFrame[^"]*_median"' "$OUT/frame.csv" | awk -F, '{printf "%.2f", $4 / 1000}')
 nodes_us=$(grep '^"BM_Frame200Nodes50Actions_median"' "$OUT/frame.csv" | awk -F, '{printf "%.2f", $4 / 1000}')
+# Telling a still frame of the waiting play screen from the one drawn: what each way costs.
+still_ns() { grep "^\"BM_StillFrame$1_median\"" "$OUT/frame.csv" | awk -F, '{printf "%.0f", $4}'; }
+still_build=$(still_ns BuildList); still_compare=$(still_ns ByteCompare); still_hash=$(still_ns Hash)
 
 echo "bench: whole won game, headless" >&2
 game_s=$("$bin/howzat-bench-wonscript" "$OUT/won.txt" | grep -o '[0-9.]* s of game' | cut -d' ' -f1)
@@ -169,6 +172,7 @@ Machine: $cpu, $(nproc) threads, load average $(cut -d' ' -f1-3 /proc/loadavg); 
 |---|---|---|---|---|
 | Engine frame, play screen in the audience poll with banknotes (tick + draw list, headless) | $frame_us µs | ≤ 20 µs | | $(verdict "$frame_us" 20 "<=") |
 | Engine frame, 200 nodes and 50 actions | $nodes_us µs | | | |
+| A still frame told from the one drawn (waiting play screen): byte compare of the draw lists / 64-bit hash of the list / building the list (what tracking changes in the nodes could save at most) | $still_compare ns / $still_hash ns / $still_build ns | | | |
 | Whole won game headless ($game_s s of game, one process) | ${won_ms} ms = ${won_x} × real time | ≥ 2000 × | | $(verdict "$won_x" 2000 ">=") |
 | Start-up offscreen, process start to first frame presented | $startup_ms ms | ≤ 100 ms | | $(verdict "$startup_ms" 100 "<=") |
 | Draw calls per frame, play screen in the poll (offscreen / scene with banknotes) | $draws / $o_draws | ≤ 10 | $l_draws | $(verdict "$draws" 10 "<=") |
