@@ -320,8 +320,9 @@ struct GlesRenderer::Impl {
     return index;
   }
 
-  // Uploads premultiplied RGBA texels at (x, y) of a page. Batched quads need no flush: a new entry
-  // never overlaps texels they sample. The batch's texture is bound again afterwards.
+  // Puts premultiplied RGBA texels at (x, y) of a page (the callers count the entries uploaded).
+  // Batched quads need no flush: a new entry never overlaps texels they sample. The batch's texture
+  // is bound again afterwards.
   void upload(int page, int x, int y, int w, int h, const unsigned char* rgba) {
     glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(page)]->texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -329,7 +330,6 @@ struct GlesRenderer::Impl {
     if (boundPage >= 0 && boundPage != page) {
       glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(boundPage)]->texture);
     }
-    ++stats.uploads;
   }
 
   // Atlas pages fill with what every screen since the start has shown. When what this render drew
@@ -413,7 +413,7 @@ struct GlesRenderer::Impl {
       for (int row = 0; row < ih; ++row) std::memcpy(scratch.data() + static_cast<std::size_t>(row) * 4, texel(col, row), 4);
       upload(page, col == 0 ? x : x + iw + 1, y + 1, 1, ih, scratch.data());
     }
-    stats.uploads -= 4;  // one picture, however many pieces
+    ++stats.uploads;
   }
 
   // Glyphs ----------------------------------------------------------------------------------------
@@ -456,6 +456,7 @@ struct GlesRenderer::Impl {
       }
     }
     upload(page, x, y, w, h, scratch.data());
+    ++stats.uploads;
     const Page& p = *pages[static_cast<std::size_t>(page)];
     g.empty = false;
     g.slot.page = page;
