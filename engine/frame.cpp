@@ -6,11 +6,13 @@ namespace hz {
 
 double FrameStep::tick(double now, int ticks) {
   const double interval = engine_.frameInterval();
-  const double dt = last_ ? frameStep(now - *last_, interval) : interval;
+  const GameStep step = last_ ? frameStep(now - *last_, interval) : GameStep{1, interval};
   last_ = now;
-  for (int i = 0; i < ticks; ++i) engine_.tick(dt);
+  for (int i = 0; i < ticks; ++i) {
+    for (int j = 0; j < step.count; ++j) engine_.tick(step.step);
+  }
   ++frames_;
-  return dt;
+  return step.total();
 }
 
 const DrawList& FrameStep::draw() {

@@ -15,13 +15,17 @@
 //   }
 //   step.invalidate();   // exposed, resized, context restored, back from the background
 //
-// A frame advances the game by the time since the frame before, but never by more than one frame
-// interval, so a stall (a dragged window, a busy machine) slows the game rather than jumping it. The
-// first frame, and the first after restart(), advance exactly one interval. Whether a frame changed
-// is decided by engine/redraw.h; the first frame, and the first after invalidate() or restart(), are
-// always drawn.
+// A frame advances the game by the time since the frame before, so a phone that shows 30 or 20 frames
+// a second plays the countdown in real seconds: a gap longer than one frame interval is played as
+// several engine frames of about one interval each. A gap longer than kMaxCatchUpFrames intervals
+// (a dragged window, a stalled machine) plays only that much, so a stall slows the game rather than
+// jumping it. The first frame, and the first after restart(), advance exactly one interval. Whether
+// a frame changed is decided by engine/redraw.h; the first frame, and the first after invalidate()
+// or restart(), are always drawn.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -32,18 +36,32 @@ namespace hz {
 
 class Engine;
 
-// How far one frame advances the game, from the time measured since the one before.
-inline double frameStep(double measured, double interval) {
-  if (!(measured > 0)) return 0;
-  return measured < interval ? measured : interval;
+// The most engine frames one screen frame plays to catch up with the clock (0.1 s at 60 a second).
+inline constexpr int kMaxCatchUpFrames = 6;
+
+// How one screen frame advances the game, from the time measured since the one before: `count` engine
+// frames of `step` seconds each.
+struct GameStep {
+  int count = 0;
+  double step = 0;
+  double total() const { return count * step; }
+};
+
+inline GameStep frameStep(double measured, double interval) {
+  if (!(measured > 0)) return {1, 0};  // the frame still ticks
+  const double limit = kMaxCatchUpFrames * interval;
+  const double played = measured < limit ? measured : limit;
+  // The nearest whole number of intervals, so a vsync a little late is still one engine frame.
+  const int count = std::max(1, static_cast<int>(std::lround(played / interval)));
+  return {count, played / count};
 }
 
 class FrameStep {
  public:
   explicit FrameStep(Engine& engine) : engine_(engine) {}
 
-  // The game part of a screen frame shown at `now` (seconds on the backend's clock, any origin):
-  // `ticks` engine frames, each of the step above. Returns the step.
+  // The game part of a screen frame shown at `now` (seconds on the backend's clock, any origin): the
+  // step above, played `ticks` times. Returns the game time one of them advanced.
   double tick(double now, int ticks = 1);
   // The frame's draw list, built from the scene as it is now.
   const DrawList& draw();

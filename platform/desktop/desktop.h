@@ -10,8 +10,8 @@
 // The game's frame is the largest part of the window between 1.6:1 and 16:9, centred, also after a
 // resize; the bands beside or above it show the backdrop colour and take no touch. The mouse and
 // fingers are touches, Escape and the Android back key are key 6, a minimised or hidden window sends
-// the game to the background and restoring it brings it back. Frames follow vsync; a frame
-// after a stall advances the game by one frame interval at most. A frame whose picture is the same as
+// the game to the background and restoring it brings it back. Frames follow vsync and advance
+// the game by the time between them (a stall by 0.1 s at most, engine/frame.h). A frame whose picture is the same as
 // the one on screen is ticked but neither drawn nor presented (engine/frame.h); an exposed or resized
 // window, and a return from the background, draw the next frame whatever it shows.
 //

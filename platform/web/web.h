@@ -9,8 +9,8 @@
 // the drawable follows the canvas's CSS size times the device pixel ratio, and the design space is
 // stretched onto it (exact fit). The page loads the asset files in groups (web/packages.txt); the
 // game asks it how far a group is (AssetStore::progress()). Touches and the mouse are touches, Escape and the browser's back are key 6, a hidden page or a
-// phone held in portrait sends the game to the background. Frames follow requestAnimationFrame; a
-// frame after a stall advances the game by one frame interval at most. The protocol's extra command
+// phone held in portrait sends the game to the background. Frames follow requestAnimationFrame and
+// advance the game by the time between them (a stall by 0.1 s at most, engine/frame.h). The protocol's extra command
 // `timescale N` (1 to 16, default 1) runs N engine frames per animation frame, so browser tests can
 // play a whole game in less real time.
 #pragma once

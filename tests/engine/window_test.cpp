@@ -146,19 +146,39 @@ TEST_F(TouchMapTest, TouchIdsWrapAfterAMillion) {
   EXPECT_EQ(seen, "began 1 0;began 1000000 0;began 1 0;");
 }
 
-TEST(FrameStepClamp, AFrameAdvancesByWhatPassedButNeverMoreThanOneInterval) {
+// A slow screen (30 or 20 frames a second) plays in real time, in engine frames of about one
+// interval; only a stall longer than the catch-up limit slows the game.
+TEST(FrameStepClamp, AFrameAdvancesByWhatPassedInStepsOfAboutOneIntervalUpToTheCatchUpLimit) {
   const double interval = 1.0 / 60;
   struct Case {
-    double measured, expected;
+    double measured;
+    int count;
+    double step;
   };
-  const Case cases[] = {{1.0 / 60, 1.0 / 60}, {0.010, 0.010}, {1.0 / 144, 1.0 / 144}, {0.0169, interval},
-                        {3.0, interval},      {0.0, 0.0},     {-0.01, 0.0}};
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(frameStep(c.measured, interval), c.expected) << c.measured;
+  const Case cases[] = {
+      {1.0 / 60, 1, 1.0 / 60},
+      {0.010, 1, 0.010},
+      {1.0 / 144, 1, 1.0 / 144},
+      {0.0169, 1, 0.0169},                     // a late vsync is still one frame
+      {0.026, 2, 0.013},                       // a 38 Hz screen
+      {1.0 / 30, 2, 1.0 / 60},                 // a 30 Hz screen
+      {0.050, 3, 0.050 / 3},                   // a phone at 20 frames a second
+      {kMaxCatchUpFrames / 60.0, kMaxCatchUpFrames, 1.0 / 60},
+      {3.0, kMaxCatchUpFrames, 1.0 / 60},      // a stall of 3 s plays 0.1 s
+      {0.0, 1, 0.0},                           // still one engine frame, for the input
+      {-0.01, 1, 0.0},
+  };
+  for (const Case& c : cases) {
+    const GameStep s = frameStep(c.measured, interval);
+    EXPECT_EQ(s.count, c.count) << c.measured;
+    EXPECT_NEAR(s.step, c.step, 1e-12) << c.measured;
+    EXPECT_LE(s.step, 1.5 * interval) << c.measured;
+  }
 }
 
 class FrameStepTest : public EngineTest {};
 
-TEST_F(FrameStepTest, TheGameAdvancesByTheClampedTimeBetweenFramesAndAnIntervalAfterARestart) {
+TEST_F(FrameStepTest, TheGameAdvancesByTheTimeBetweenFramesAndAnIntervalAfterARestart) {
   FrameStep step(eng());
   const double interval = eng().frameInterval();
   struct Frame {
@@ -167,20 +187,23 @@ TEST_F(FrameStepTest, TheGameAdvancesByTheClampedTimeBetweenFramesAndAnIntervalA
     bool restartFirst;
     int ticks;
     double step, gameTime;
+    int engineFrames;  // engine frames the screen frame ran
   };
+  const double limit = kMaxCatchUpFrames * interval;
   const Frame frames[] = {
-      {"first frame", 100.0, false, 1, interval, interval},
-      {"a 10 ms frame", 100.010, false, 1, 0.010, interval + 0.010},
-      {"a stall of 2 s", 102.010, false, 1, interval, 2 * interval + 0.010},
-      {"after a restart", 500.0, true, 1, interval, 3 * interval + 0.010},
-      {"three engine frames of 5 ms", 500.005, false, 3, 0.005, 3 * interval + 0.025},
-      {"the clock went back", 400.0, false, 1, 0.0, 3 * interval + 0.025},
+      {"first frame", 100.0, false, 1, interval, interval, 1},
+      {"a 10 ms frame", 100.010, false, 1, 0.010, interval + 0.010, 1},
+      {"a 50 ms frame", 100.060, false, 1, 0.050, interval + 0.060, 3},
+      {"a stall of 2 s", 102.060, false, 1, limit, interval + 0.060 + limit, kMaxCatchUpFrames},
+      {"after a restart", 500.0, true, 1, interval, 2 * interval + 0.060 + limit, 1},
+      {"three engine frames of 5 ms", 500.005, false, 3, 0.005, 2 * interval + 0.075 + limit, 3},
+      {"the clock went back", 400.0, false, 1, 0.0, 2 * interval + 0.075 + limit, 1},
   };
   std::uint64_t engineFrames = 0;
   for (const Frame& f : frames) {
     if (f.restartFirst) step.restart();
     EXPECT_NEAR(step.tick(f.now, f.ticks), f.step, 1e-9) << f.what;
-    engineFrames += static_cast<std::uint64_t>(f.ticks);
+    engineFrames += static_cast<std::uint64_t>(f.engineFrames);
     EXPECT_NEAR(eng().time(), f.gameTime, 1e-9) << f.what;
     EXPECT_EQ(eng().frames(), engineFrames) << f.what;
   }
