@@ -5,6 +5,7 @@
 //   await game.open(url);                       // loaded, first frame drawn, no errors so far
 //   await game.tapNode({name: 'playButton'});   // waits until the button stands still, then touches it
 //   await game.waitScene('Playarea');
+//   const drawnAt = await startGame(game);      // menu to the first question; answer(game, drawnAt, k)
 //
 // Every wait polls the game's own state (its clock, its scene, its log), never the wall clock; the
 // timeouts only stop a stuck test.
@@ -251,4 +252,23 @@ export class HowzatPage {
       return diff / ((x.data.length / 4) * 3);
     }, [Buffer.from(a).toString('base64'), Buffer.from(b).toString('base64')]);
   }
+}
+
+// From the menu to the play screen with its first question drawn; the game time of the draw.
+export async function startGame(game) {
+  await game.waitScene('MainScreen');
+  await game.tapNode({ name: 'playButton' });
+  await game.waitScene('Playarea');
+  return (await game.waitLog('Generate Right Answer::', 0)).t;
+}
+
+// Answers the question drawn at game time `drawnAt` with option k and confirms it; the game time just
+// before the answer was touched.
+export async function answer(game, drawnAt, k) {
+  // The answers are taken once the reveal is over, 8 s after the draw.
+  await game.waitTime(drawnAt + 8);
+  const tapped = await game.cmd('state');
+  await game.tapNode({ name: `answerBoxes[${k}]` });
+  await game.tapNode({ name: 'yesButton', within: 'ConfirmationPopup' });
+  return tapped.t;
 }

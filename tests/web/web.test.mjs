@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { HowzatPage, PHONE, chromiumForTests } from './howzat_page.mjs';
+import { HowzatPage, PHONE, answer, chromiumForTests, startGame } from './howzat_page.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -29,25 +29,6 @@ async function phonePage(t) {
 
 function effects(audio, file) {
   return audio.filter((e) => e.op === 'playEffect' && e.file === file);
-}
-
-// From the menu to the play screen with its first question drawn; the game time of the draw.
-async function startGame(game) {
-  await game.waitScene('MainScreen');
-  await game.tapNode({ name: 'playButton' });
-  await game.waitScene('Playarea');
-  return (await game.waitLog('Generate Right Answer::', 0)).t;
-}
-
-// Answers the question drawn at game time `drawnAt` with option k and confirms it; the game time just
-// before the answer was touched.
-async function answer(game, drawnAt, k) {
-  // The answers are taken once the reveal is over, 8 s after the draw.
-  await game.waitTime(drawnAt + 8);
-  const tapped = await game.cmd('state');
-  await game.tapNode({ name: `answerBoxes[${k}]` });
-  await game.tapNode({ name: 'yesButton', within: 'ConfirmationPopup' });
-  return tapped.t;
 }
 
 test('a won game: fifteen right answers by touch, the grand prize, home to the menu', async (t) => {
