@@ -6,7 +6,9 @@ usage: make_sounds.py OUTDIR
 Each sound is built from sines, simple harmonic voices and seeded noise with numpy, given room with
 sox (run with -D -R: no dither, repeatable), levelled here and encoded by lame (mono, constant bit
 rate, no ID3 tag) at 32 kbit/s, which at 22.05 kHz keeps what a phone speaker plays of these
-synthesised voices. Levels: every sound is scaled to a common loudness for its kind and its peak kept
+synthesised voices (lame cuts above 8.3 kHz). The long menu loop is 24 kbit/s at 16 kHz: at 24 kbit/s
+lame cuts above 5.8 kHz at either rate, and the lower rate spends the bits on the band that is left
+(its shaker above 6 kHz is 0.25 % of its energy); a quarter smaller, no audible change under the menu. Levels: every sound is scaled to a common loudness for its kind and its peak kept
 below -1 dBFS after decoding. Loops start and end in silence, so they join without a click.
 """
 import math
@@ -22,9 +24,10 @@ SR = 22050
 SOUNDS = []
 
 
-def sound(name, kind="effect", rate=SR, kbps=32, fx=None):
+def sound(name, kind="effect", rate=SR, kbps=32, fx=None, mp3_rate=None):
+    """Registers a sound: synthesised at `rate`, encoded at `kbps` (at `mp3_rate` Hz if given)."""
     def reg(fn):
-        SOUNDS.append((name, fn, kind, rate, kbps, fx))
+        SOUNDS.append((name, fn, kind, rate, kbps, fx, mp3_rate))
         return fn
     return reg
 
@@ -118,7 +121,7 @@ def clap(seed, rate=SR, bright=1.0):
 
 # ----------------------------------------------------------------------------------------- music
 
-@sound("CricketMusic.mp3", kind="music", rate=SR, kbps=32, fx=["reverb", "25", "50", "40"])
+@sound("CricketMusic.mp3", kind="music", rate=SR, kbps=24, mp3_rate=16000, fx=["reverb", "25", "50", "40"])
 def cricket_music():
     """A cheerful 32-second loop at 120 beats a minute: 16 bars over C - G - Am - F, marimba lead,
     plucked bass, claps on two and four, shaker eighths. The last beat is left to ring out so the loop
@@ -424,9 +427,10 @@ def loudness_db(x, rate):
     return 20 * math.log10(max(1e-9, float(np.sqrt(np.mean(active ** 2)))))
 
 
-def encode(wav, mp3, kbps):
-    subprocess.run(["lame", "--silent", "--nohist", "-m", "m", "-q", "2", "--cbr", "-b", str(kbps), wav, mp3],
-                   check=True)
+def encode(wav, mp3, kbps, mp3_rate):
+    resample = ["--resample", "%g" % (mp3_rate / 1000.0)] if mp3_rate else []
+    subprocess.run(["lame", "--silent", "--nohist", "-m", "m", "-q", "2", "--cbr", "-b", str(kbps)] + resample +
+                   [wav, mp3], check=True)
 
 
 def decoded_peak_db(mp3, tmp):
@@ -440,7 +444,7 @@ def main():
     outdir = sys.argv[1]
     os.makedirs(outdir, exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
-        for name, fn, kind, rate, kbps, fx in SOUNDS:
+        for name, fn, kind, rate, kbps, fx, mp3_rate in SOUNDS:
             x = np.asarray(fn(), np.float64)
             raw = os.path.join(tmp, "raw.wav")
             x = x / max(1e-9, np.max(np.abs(x))) * 0.5
@@ -458,7 +462,7 @@ def main():
             mp3 = os.path.join(outdir, name)
             for _ in range(6):
                 write_wav(final, y * 10 ** (gain_db / 20.0), rate)
-                encode(final, mp3, kbps)
+                encode(final, mp3, kbps, mp3_rate)
                 p = decoded_peak_db(mp3, tmp)
                 if p <= -1.05:
                     break
