@@ -44,6 +44,14 @@ export function chromiumForTests(outputDir) {
   return chrome;
 }
 
+// A fresh phone page for the test; closed with its test, failed or not, so no game runs on behind it.
+export async function phonePage(chrome, t) {
+  const context = await chrome.browser.newContext(PHONE);
+  t.after(() => context.close());
+  const page = await context.newPage();
+  return { context, page, game: new HowzatPage(page) };
+}
+
 // How long a control must keep its place, in seconds of game time, before it is touched: popups and
 // buttons fly or scale in, and a touch on a moving control would test the timing, not the game.
 const SETTLE = 0.25;

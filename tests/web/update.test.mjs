@@ -13,7 +13,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { HowzatPage, PHONE, answer, chromiumForTests, startGame } from './howzat_page.mjs';
+import { answer, chromiumForTests, phonePage, startGame } from './howzat_page.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -66,10 +66,7 @@ test('a new build replaces the old one: its cache, the running page, offline pla
   const old = workerBuild(site);
   const url = await serve(t, site);
 
-  const context = await chrome.browser.newContext(PHONE);
-  t.after(() => context.close());
-  const page = await context.newPage();
-  const game = new HowzatPage(page);
+  const { context, page, game } = await phonePage(chrome, t);
   const lines = [];
   page.on('console', (m) => lines.push(m.text()));
 

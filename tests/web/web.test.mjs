@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { HowzatPage, PHONE, answer, chromiumForTests, startGame } from './howzat_page.mjs';
+import { PHONE, answer, chromiumForTests, phonePage, startGame } from './howzat_page.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -19,20 +19,12 @@ const OUTPUT = path.join(root, 'build', 'web-tests');
 
 const chrome = chromiumForTests(OUTPUT);
 
-// A fresh phone page for the test; closed with its test, failed or not, so no game runs on behind it.
-async function phonePage(t) {
-  const context = await chrome.browser.newContext(PHONE);
-  t.after(() => context.close());
-  const page = await context.newPage();
-  return { context, page, game: new HowzatPage(page) };
-}
-
 function effects(audio, file) {
   return audio.filter((e) => e.op === 'playEffect' && e.file === file);
 }
 
 test('a won game: fifteen right answers by touch, the grand prize, home to the menu', async (t) => {
-  const { game } = await phonePage(t);
+  const { game } = await phonePage(chrome, t);
   await game.open(URL);
   let drawnAt = await startGame(game);
 
@@ -77,7 +69,7 @@ test('a won game: fifteen right answers by touch, the grand prize, home to the m
 });
 
 test('a lost game: the browser back closes the lock popup, a wrong answer, quit to the menu, Escape', async (t) => {
-  const { page, game } = await phonePage(t);
+  const { page, game } = await phonePage(chrome, t);
   await game.open(URL);
   const drawnAt = await startGame(game);
   const wrong = ((await game.rightAnswer()) + 1) % 4;
@@ -134,7 +126,7 @@ function watchInit() {
 }
 
 test('a still frame leaves WebGL alone, a change is drawn in its own frame, a restored context draws again', async (t) => {
-  const { game, page } = await phonePage(t);
+  const { game, page } = await phonePage(chrome, t);
   await page.addInitScript(watchInit);
   await game.open(URL);
   const drawnAt = await startGame(game);
@@ -181,7 +173,7 @@ test('a still frame leaves WebGL alone, a change is drawn in its own frame, a re
 });
 
 test('after one load the game reloads and plays with the network cut', async (t) => {
-  const { context, page, game } = await phonePage(t);
+  const { context, page, game } = await phonePage(chrome, t);
   await game.open(URL);
   // The worker caches every file on install and takes the page over when it activates.
   await game.waitFor(() => navigator.serviceWorker.controller !== null, null, 'the service worker');
@@ -202,7 +194,7 @@ test('after one load the game reloads and plays with the network cut', async (t)
 });
 
 test('the first load: sizes gzipped and the time to the first frame', async (t) => {
-  const { page, game } = await phonePage(t);
+  const { page, game } = await phonePage(chrome, t);
   await game.open(URL, { timescale: 1 });
   const ms = await page.evaluate(() => window.howzatFirstFrameMs);
   assert.ok(ms > 0, 'the first frame came');
