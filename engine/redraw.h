@@ -3,7 +3,8 @@
 // drawn, or when the picture on screen was lost or spoiled since (invalidate(): the first frame, a
 // window exposed or resized, a restored context, a return from the background). After drawing and
 // presenting it, drawn() makes it the list on screen. A frame that is not due is neither drawn nor
-// presented: the screen keeps the picture it has, which is the same.
+// presented: the screen keeps the picture it has, which is the same. A frame that is due need only be
+// drawn where it differs from onScreen(), when the backend keeps the picture (platform/gles2).
 //
 //   hz::Redraw redraw;
 //   engine.tick(dt);
@@ -31,6 +32,9 @@ class Redraw {
   DrawList& next() { return next_; }
   // The list on screen (empty before the first draw).
   const DrawList& shown() const { return shown_; }
+  // The list whose picture the screen holds, so that only what differs from it need be drawn again;
+  // null when the picture is gone or spoiled, or when every frame is drawn whole.
+  const DrawList* onScreen() const { return stale_ || always_ ? nullptr : &shown_; }
 
   // Once per frame, after next() is built: whether to draw it. Counts the frame as ticked.
   bool due();

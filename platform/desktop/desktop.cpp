@@ -399,7 +399,13 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
         step.tick(now);
         if (const DrawList* list = step.changed()) {
           const Size px = window->drawableSize();
-          renderer.render(*list, static_cast<int>(px.width), static_cast<int>(px.height), gameFrame, kBackdrop);
+          const int width = static_cast<int>(px.width), height = static_cast<int>(px.height);
+          // A window that keeps its picture is drawn again only where the frame changed.
+          if (const DrawList* before = window->keepsBackBuffer() ? step.redraw().onScreen() : nullptr) {
+            renderer.render(*list, width, height, gameFrame, kBackdrop, *before);
+          } else {
+            renderer.render(*list, width, height, gameFrame, kBackdrop);
+          }
           gameCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
           SDL_GL_SwapWindow(window->window());
           step.drawn();

@@ -1,5 +1,7 @@
 #include "platform/desktop/gl_window.h"
 
+#include <EGL/egl.h>
+
 namespace hz {
 
 std::unique_ptr<GlWindow> GlWindow::open(const char* title, Size size, Uint32 flags, const PixelFormat& format,
@@ -17,6 +19,22 @@ std::unique_ptr<GlWindow> GlWindow::open(const char* title, Size size, Uint32 fl
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, format.samples > 0 ? 1 : 0);
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, format.samples);
 
+  // On X11, EGL rather than GLX (unless SDL_VIDEO_X11_FORCE_EGL says otherwise), so that the window
+  // can be asked to keep its picture across swaps; GLX makes no such promise. GLX when EGL cannot.
+  const bool eglAsked = SDL_GetHint(SDL_HINT_VIDEO_X11_FORCE_EGL) == nullptr;
+  if (eglAsked) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  std::unique_ptr<GlWindow> w = make(title, size, flags, error);
+  if (!w && eglAsked) {
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
+    SDL_GL_UnloadLibrary();
+    w = make(title, size, flags, error);
+  }
+  if (eglAsked) SDL_ResetHint(SDL_HINT_VIDEO_X11_FORCE_EGL);
+  if (w) w->keepBackBuffer();
+  return w;
+}
+
+std::unique_ptr<GlWindow> GlWindow::make(const char* title, Size size, Uint32 flags, std::string* error) {
   std::unique_ptr<GlWindow> w(new GlWindow);
   w->window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 static_cast<int>(size.width), static_cast<int>(size.height),
@@ -31,6 +49,18 @@ std::unique_ptr<GlWindow> GlWindow::open(const char* title, Size size, Uint32 fl
     return nullptr;
   }
   return w;
+}
+
+void GlWindow::keepBackBuffer() {
+  // Only an EGL surface can be asked; under GLX there is no current EGL display.
+  const EGLDisplay display = eglGetCurrentDisplay();
+  const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+  if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE) return;
+  EGLint behaviour = 0;
+  if (eglSurfaceAttrib(display, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED) == EGL_TRUE &&
+      eglQuerySurface(display, surface, EGL_SWAP_BEHAVIOR, &behaviour) == EGL_TRUE) {
+    keepsBackBuffer_ = behaviour == EGL_BUFFER_PRESERVED;
+  }
 }
 
 GlWindow::~GlWindow() {

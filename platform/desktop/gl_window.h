@@ -5,6 +5,7 @@
 //   auto win = hz::GlWindow::open("Howzat", {1136, 640}, SDL_WINDOW_RESIZABLE, app.pixelFormat(), &error);
 //   hz::Size px = win->drawableSize();     // pixels, which may exceed the window size on a HiDPI screen
 //   SDL_GL_SwapWindow(win->window());
+//   win->keepsBackBuffer();                 // the picture drawn is still there after the swap
 #pragma once
 
 #include <SDL.h>
@@ -29,11 +30,18 @@ class GlWindow {
   SDL_Window* window() const { return window_; }
   Size windowSize() const;
   Size drawableSize() const;
+  // Whether the back buffer keeps its picture across a swap (EGL's preserved swap, asked for when the
+  // window is made), so that a frame need only be drawn where it changed. False when it is not
+  // promised: then each frame drawn must be drawn whole.
+  bool keepsBackBuffer() const { return keepsBackBuffer_; }
 
  private:
   GlWindow() = default;
+  static std::unique_ptr<GlWindow> make(const char* title, Size size, Uint32 flags, std::string* error);
+  void keepBackBuffer();
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
+  bool keepsBackBuffer_ = false;
 };
 
 }  // namespace hz

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -56,6 +58,8 @@ constexpr int kWhiteSide = 4;
 // Glyph raster sizes are rounded to this fraction of a pixel, so a label that shrinks by a hair does
 // not rasterise its text again.
 constexpr float kGlyphSizeStep = 0.25f;
+// Pixels added all round the box a changed quad covers, for the GL's rounding of its corners.
+constexpr int kReachMargin = 2;
 // A page nothing has been drawn from in this many renders is freed.
 constexpr std::uint64_t kIdleRenders = 120;
 
@@ -74,6 +78,13 @@ GLuint compile(GLenum type, const char* source, std::string* error) {
   }
   return shader;
 }
+
+// A rectangle of pixels in GL window coordinates (origin bottom-left), x1 and y1 past its end.
+struct PixelBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  long long area() const { return empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
+};
 
 }  // namespace
 
@@ -133,29 +144,38 @@ struct GlesRenderer::Impl {
     if (program) glDeleteProgram(program);
   }
 
-  bool init(std::string* error) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
-    if (!vs) return false;
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
+  // A program of the two shaders with the attributes named at locations 0, 1, 2... in turn; 0 and *error
+  // when it cannot be made.
+  static GLuint link(const char* vertex, const char* fragment, std::initializer_list<const char*> attributes,
+                     std::string* error) {
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
+    if (!vs) return 0;
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
     if (!fs) {
       glDeleteShader(vs);
-      return false;
+      return 0;
     }
-    program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glBindAttribLocation(program, 0, "aPos");
-    glBindAttribLocation(program, 1, "aUv");
-    glBindAttribLocation(program, 2, "aColor");
-    glLinkProgram(program);
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    GLuint location = 0;
+    for (const char* a : attributes) glBindAttribLocation(p, location++, a);
+    glLinkProgram(p);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
     if (!ok) {
+      glDeleteProgram(p);
       *error = "shader program does not link";
-      return false;
+      return 0;
     }
+    return p;
+  }
+
+  bool init(std::string* error) {
+    program = link(kVertexShader, kFragmentShader, {"aPos", "aUv", "aColor"}, error);
+    if (!program) return false;
     aPos = 0;
     aUv = 1;
     aColor = 2;
@@ -553,17 +573,26 @@ struct GlesRenderer::Impl {
     push(q.corners, uv, q.color, q.blend);
   }
 
+  // The corners a glyph's bitmap is drawn at: the quad covers the glyph's outline box, and the
+  // bitmap reaches a little past it.
+  static void glyphCorners(const DrawQuad& q, const GlyphSlot& g, Vec2 (&corners)[4]) {
+    const Vec2 o = q.corners[0];
+    const Vec2 ex = q.corners[1] - o, ey = q.corners[3] - o;
+    auto at = [&](float s, float t) { return o + ex * s + ey * t; };
+    corners[0] = at(g.s0, g.t0);
+    corners[1] = at(g.s1, g.t0);
+    corners[2] = at(g.s1, g.t1);
+    corners[3] = at(g.s0, g.t1);
+  }
+
   void drawGlyph(const DrawQuad& q, float scaleX, float scaleY) {
     if (!q.font || q.glyphSize <= 0) return;
     GlyphSlot* g = glyph(*q.font, q.glyph, q.glyphSize * scaleX, q.glyphSize * scaleY);
     if (!g || g->empty) return;
+    Vec2 corners[4];
+    glyphCorners(q, *g, corners);
     use(g->slot);
     bind(g->slot.page);
-    // The quad covers the glyph's outline box; the bitmap reaches a little past it.
-    const Vec2 o = q.corners[0];
-    const Vec2 ex = q.corners[1] - o, ey = q.corners[3] - o;
-    auto at = [&](float s, float t) { return o + ex * s + ey * t; };
-    const Vec2 corners[4] = {at(g->s0, g->t0), at(g->s1, g->t0), at(g->s1, g->t1), at(g->s0, g->t1)};
     const Slot& s = g->slot;
     const float uv[4][2] = {{s.u0, s.v1}, {s.u1, s.v1}, {s.u1, s.v0}, {s.u0, s.v0}};
     push(corners, uv, q.color, q.blend);
@@ -577,9 +606,112 @@ struct GlesRenderer::Impl {
     push(q.corners, uv, q.color, q.blend);
   }
 
+  // Redrawing part of a picture ----------------------------------------------------------------
+
+  // Where on the drawable a frame's design space lands: the viewport, in GL window pixels (origin
+  // bottom-left), and design units to pixels.
+  struct Placement {
+    PixelBox viewport;
+    float scaleX = 0, scaleY = 0;
+  };
+
+  static Placement placement(const DrawList& list, int drawableHeight, Rect frame) {
+    Placement p;
+    const int width = static_cast<int>(frame.size.width), height = static_cast<int>(frame.size.height);
+    p.viewport.x0 = static_cast<int>(frame.origin.x);
+    p.viewport.y0 = drawableHeight - static_cast<int>(frame.maxY());
+    p.viewport.x1 = p.viewport.x0 + width;
+    p.viewport.y1 = p.viewport.y0 + height;
+    if (list.designSize.width > 0 && list.designSize.height > 0) {
+      p.scaleX = static_cast<float>(width) / list.designSize.width;
+      p.scaleY = static_cast<float>(height) / list.designSize.height;
+    }
+    return p;
+  }
+
+  // Grows `box` by the pixels a quad can touch, as drawn (a glyph's bitmap reaches past its quad).
+  // False when that cannot be known.
+  bool addReach(const DrawQuad& q, const Placement& at, PixelBox& box) {
+    if (q.color.a == 0) return true;  // never drawn
+    Vec2 placed[4];
+    const Vec2* corners = q.corners;
+    if (q.kind == DrawQuad::Kind::Glyph) {
+      if (!q.font || q.glyphSize <= 0) return true;
+      const GlyphSlot* g = glyph(*q.font, q.glyph, q.glyphSize * at.scaleX, q.glyphSize * at.scaleY);
+      if (!g) return false;  // the atlases could not take it: where it was is not known
+      if (g->empty) return true;
+      glyphCorners(q, *g, placed);
+      corners = placed;
+    }
+    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (int i = 1; i < 4; ++i) {
+      x0 = std::min(x0, corners[i].x);
+      x1 = std::max(x1, corners[i].x);
+      y0 = std::min(y0, corners[i].y);
+      y1 = std::max(y1, corners[i].y);
+    }
+    const float px0 = static_cast<float>(at.viewport.x0) + x0 * at.scaleX;
+    const float px1 = static_cast<float>(at.viewport.x0) + x1 * at.scaleX;
+    const float py0 = static_cast<float>(at.viewport.y0) + y0 * at.scaleY;
+    const float py1 = static_cast<float>(at.viewport.y0) + y1 * at.scaleY;
+    if (!std::isfinite(px0) || !std::isfinite(px1) || !std::isfinite(py0) || !std::isfinite(py1)) return false;
+    // A pixel is drawn when its centre is inside; a margin of kReachMargin pixels covers the GL's own
+    // rounding of the corners.
+    const auto lo = [](float v) { return static_cast<int>(std::max(-1e6f, std::floor(v))) - kReachMargin; };
+    const auto hi = [](float v) { return static_cast<int>(std::min(1e6f, std::ceil(v))) + kReachMargin; };
+    box.x0 = std::min(box.x0, lo(px0));
+    box.y0 = std::min(box.y0, lo(py0));
+    box.x1 = std::max(box.x1, hi(px1));
+    box.y1 = std::max(box.y1, hi(py1));
+    return true;
+  }
+
+  // The pixels (within the viewport) where `list` and `before`, drawn with the same placement, can
+  // differ: every pixel any quad outside their common beginning and end touches, in either list.
+  // Outside it every pixel is covered by the same quads in the same order, so it is the same.
+  PixelBox damage(const DrawList& list, const DrawList& before, const Placement& at) {
+    const PixelBox whole = at.viewport;
+    if (list.designSize != before.designSize || list.depthTest != before.depthTest || at.scaleX <= 0 ||
+        at.scaleY <= 0) {
+      return whole;
+    }
+    const std::vector<DrawQuad>& a = list.quads;
+    const std::vector<DrawQuad>& b = before.quads;
+    const auto same = [](const DrawQuad& x, const DrawQuad& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    std::size_t head = 0;
+    while (head < a.size() && head < b.size() && same(a[head], b[head])) ++head;
+    std::size_t tail = 0;
+    while (tail < a.size() - head && tail < b.size() - head && same(a[a.size() - 1 - tail], b[b.size() - 1 - tail])) {
+      ++tail;
+    }
+    PixelBox box{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
+                 std::numeric_limits<int>::min()};
+    for (const std::vector<DrawQuad>* quads : {&a, &b}) {
+      for (std::size_t i = head; i + tail < quads->size(); ++i) {
+        if (!addReach((*quads)[i], at, box)) return whole;
+      }
+    }
+    box.x0 = std::max(box.x0, whole.x0);
+    box.y0 = std::max(box.y0, whole.y0);
+    box.x1 = std::min(box.x1, whole.x1);
+    box.y1 = std::min(box.y1, whole.y1);
+    if (box.x1 <= box.x0 || box.y1 <= box.y0) return {};
+    return box;
+  }
+
   // Draws into the frame (drawable pixels, origin top-left) of a drawable `drawableHeight` high,
-  // after clearing the whole drawable to `band`.
-  void render(const DrawList& list, int drawableHeight, Rect frame, Color4 band) {
+  // after clearing the whole drawable to `band`. With `only`, nothing outside that box (GL window
+  // pixels) is cleared or drawn: every quad is drawn, clipped to it.
+  void render(const DrawList& list, int drawableHeight, Rect frame, Color4 band, const PixelBox* only = nullptr) {
+    if (only) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(only->x0, only->y0, only->x1 - only->x0, only->y1 - only->y0);
+    }
+    drawAll(list, drawableHeight, frame, band);
+    if (only) glDisable(GL_SCISSOR_TEST);
+  }
+
+  void drawAll(const DrawList& list, int drawableHeight, Rect frame, Color4 band) {
     ++renders;
     liveAtlasArea = 0;
     const int resets = stats.resets;
@@ -648,18 +780,50 @@ GlesRenderer::~GlesRenderer() = default;
 
 bool GlesRenderer::init(std::string* error) { return impl_->init(error); }
 
-void GlesRenderer::render(const DrawList& list, int drawableWidth, int drawableHeight) {
-  render(list, drawableWidth, drawableHeight,
-         {{0, 0}, {static_cast<float>(drawableWidth), static_cast<float>(drawableHeight)}}, {0, 0, 0, 255});
-}
 
-void GlesRenderer::render(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band) {
-  // Only the part of the frame on the drawable is drawn.
+namespace {
+
+// The part of the frame on the drawable: only that is drawn.
+Rect onDrawable(Rect frame, int drawableWidth, int drawableHeight) {
   const float x0 = std::clamp(frame.minX(), 0.0f, static_cast<float>(drawableWidth));
   const float y0 = std::clamp(frame.minY(), 0.0f, static_cast<float>(drawableHeight));
   const float x1 = std::clamp(frame.maxX(), x0, static_cast<float>(drawableWidth));
   const float y1 = std::clamp(frame.maxY(), y0, static_cast<float>(drawableHeight));
-  impl_->render(list, drawableHeight, {{x0, y0}, {x1 - x0, y1 - y0}}, band);
+  return {{x0, y0}, {x1 - x0, y1 - y0}};
+}
+
+Rect wholeDrawable(int drawableWidth, int drawableHeight) {
+  return {{0, 0}, {static_cast<float>(drawableWidth), static_cast<float>(drawableHeight)}};
+}
+
+}  // namespace
+
+void GlesRenderer::render(const DrawList& list, int drawableWidth, int drawableHeight) {
+  render(list, drawableWidth, drawableHeight, wholeDrawable(drawableWidth, drawableHeight), {0, 0, 0, 255});
+}
+
+void GlesRenderer::render(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band) {
+  impl_->render(list, drawableHeight, onDrawable(frame, drawableWidth, drawableHeight), band);
+}
+
+void GlesRenderer::render(const DrawList& list, int drawableWidth, int drawableHeight, const DrawList& before) {
+  render(list, drawableWidth, drawableHeight, wholeDrawable(drawableWidth, drawableHeight), {0, 0, 0, 255}, before);
+}
+
+void GlesRenderer::render(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band,
+                          const DrawList& before) {
+  const Rect placed = onDrawable(frame, drawableWidth, drawableHeight);
+  const PixelBox changed = impl_->damage(list, before, Impl::placement(list, drawableHeight, placed));
+  if (changed.empty()) {
+    // Nothing that shows differs: the picture stands as it is, and nothing is drawn.
+    const RenderStats last = impl_->stats;
+    impl_->stats = {};
+    impl_->stats.resets = last.resets;
+    impl_->stats.pages = last.pages;
+    impl_->stats.textureBytes = last.textureBytes;
+    return;
+  }
+  impl_->render(list, drawableHeight, placed, band, &changed);
 }
 
 const RenderStats& GlesRenderer::stats() const { return impl_->stats; }

@@ -62,6 +62,13 @@ class GlesRenderer {
   // Draws the list into `frame` (drawable pixels, origin top-left) and fills the rest of the drawable
   // with `band`.
   void render(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band);
+  // Draws the list onto the bound framebuffer, which holds the picture render() drew of `before` on a
+  // drawable of the same size (with the same frame and band): only the pixels where the two can
+  // differ are cleared and drawn again, every quad clipped to their bounding box, which leaves the
+  // same picture as drawing it whole. Where nothing that shows differs, nothing is drawn.
+  void render(const DrawList& list, int drawableWidth, int drawableHeight, const DrawList& before);
+  void render(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band,
+              const DrawList& before);
   const RenderStats& stats() const;
   // The drawable's pixels, rows top to bottom.
   Image readPixels(int width, int height) const;

@@ -115,7 +115,11 @@ void OffscreenRenderer::present() {
   if (!bind(screen_)) return;
   platform_.engine().buildDrawList(redraw_.next());
   if (!redraw_.due()) return;
-  renderer_->render(redraw_.next(), screen_.width, screen_.height);
+  if (const DrawList* before = redraw_.onScreen()) {
+    renderer_->render(redraw_.next(), screen_.width, screen_.height, *before);
+  } else {
+    renderer_->render(redraw_.next(), screen_.width, screen_.height);
+  }
   redraw_.drawn();
 }
 

@@ -1,9 +1,12 @@
 // The GLES2 renderer drawing scenes offscreen: where things land, their colours and blends, text,
 // atlases, the screenshot command and a reference picture.
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,6 +114,124 @@ TEST_F(RenderTest, StillFramesAreSkippedAndAChangeIsDrawnInItsOwnFrame) {
   command("frames 2");
   EXPECT_EQ(counts(), (std::pair{3LL, 63LL})) << "a new size draws once";
   EXPECT_EQ(renderer().shown().width, 640);
+}
+
+// Pixels that differ between two pictures of the same size (all of them when the sizes differ).
+std::size_t differingPixels(const Image& a, const Image& b) {
+  if (a.width != b.width || a.height != b.height) return static_cast<std::size_t>(-1);
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.rgba.size(); i += 4) n += std::memcmp(&a.rgba[i], &b.rgba[i], 4) != 0 ? 1 : 0;
+  return n;
+}
+
+// A picture of a colour ramp, so that a pixel drawn from the wrong place shows.
+Image rampImage(int w, int h) {
+  Image img;
+  img.width = w;
+  img.height = h;
+  img.rgba.resize(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      unsigned char* p = &img.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+      p[0] = static_cast<unsigned char>(x * 255 / std::max(1, w - 1));
+      p[1] = static_cast<unsigned char>(y * 255 / std::max(1, h - 1));
+      p[2] = static_cast<unsigned char>((x + y) % 256);
+      p[3] = 255;
+    }
+  }
+  return img;
+}
+
+// A frame drawn again only where it changed leaves the picture a whole draw of it gives, pixel for
+// pixel, whatever changed: a sprite moved, turned or faded, text re-set or moved (its glyphs reach past
+// their quads), a node added or removed, the draw order changed.
+TEST_F(RenderTest, AFrameDrawnWhereItChangedEqualsTheFrameDrawnWhole) {
+  addPicture("ramp.png", rampImage(1024, 768));
+  addPicture("white.png", solidImage(64, 64, {255, 255, 255}));
+  addPicture("soft.png", solidImage(40, 40, {200, 40, 90, 128}));
+  Layer* layer = nullptr;
+  Sprite *moving = nullptr, *soft = nullptr;
+  Label* label = nullptr;
+  start([&](Layer* l) {
+    layer = l;
+    addSprite(l, "ramp.png", {512, 384});
+    moving = addSprite(l, "white.png", {200, 200}, 1);
+    soft = addSprite(l, "soft.png", {700, 500}, 2);
+    label = Label::createWithTTF("Howzat 0", "LiberationSans-Regular.ttf", 37);
+    label->setPosition(512, 600);
+    l->addChild(label, 3);
+  }, {1136, 640});
+  Node* added = nullptr;
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a sprite moved by a fraction of a pixel", [&] { moving->setPosition(200.37f, 200.81f); }},
+      {"a sprite moved far", [&] { moving->setPosition(900, 150); }},
+      {"a sprite scaled", [&] { moving->setScale(1.7f, 0.6f); }},
+      {"a sprite faded", [&] { soft->setOpacity(40); }},
+      {"text re-set", [&] { label->setString("Howzat 1"); }},
+      {"text moved by a fraction of a pixel", [&] { label->setPosition(512.4f, 600.3f); }},
+      {"text longer", [&] { label->setString("Howzat 1, well bowled"); }},
+      {"a node added", [&] { added = addSprite(layer, "white.png", {60, 700}, 4); }},
+      {"the draw order changed", [&] { moving->setZ(5); }},
+      {"a node removed", [&] { added->removeFromParent(); }},
+      {"two changes far apart", [&] {
+         moving->setPosition(30, 30);
+         label->setString("Howzat 2");
+       }},
+      {"a sprite off the frame", [&] { soft->setPosition(2000, 500); }},
+  };
+  command("frames 1");
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    const long long drawnBefore = static_cast<long long>(renderer().redraw().framesDrawn());
+    change();
+    command("frames 1");
+    EXPECT_EQ(static_cast<long long>(renderer().redraw().framesDrawn()), drawnBefore + 1);
+    EXPECT_EQ(differingPixels(renderer().shown(), capture()), 0u);
+  }
+}
+
+// Clears a rectangle of the offscreen screen (pixels, origin top-left) to a colour no frame draws,
+// behind the renderer's back.
+void scribbleOnScreen(OffscreenRenderer& renderer, int x, int y, int w, int h) {
+  const Image screen = renderer.shown();  // leaves the screen's framebuffer bound
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x, screen.height - y - h, w, h);
+  glClearColor(1, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+// Only the pixels a change can reach are drawn again: elsewhere the screen keeps what it holds, even
+// a scribble no frame drew; a picture lost to a new frame size is drawn whole.
+TEST_F(RenderTest, OnlyWhereAFrameChangedIsDrawnAgainUntilThePictureIsLost) {
+  addPicture("ramp.png", rampImage(1024, 768));
+  addPicture("white.png", solidImage(64, 64, {255, 255, 255}));
+  Sprite* moving = nullptr;
+  start([&](Layer* l) {
+    addSprite(l, "ramp.png", {512, 384});
+    moving = addSprite(l, "white.png", {200, 200}, 1);
+  }, {1136, 640});
+  command("frames 1");
+  scribbleOnScreen(renderer(), 900, 50, 100, 80);
+  const auto magenta = [](const Image& img, int x, int y) { return near(at(img, x, y), {255, 0, 255}, 0); };
+  moving->setPosition(260, 240);
+  command("frames 1");
+  const Image shown = renderer().shown(), whole = capture();
+  EXPECT_TRUE(magenta(shown, 950, 90)) << "the scribble lies outside the change and stays";
+  // Where the sprite was and is, the screen holds the new frame.
+  for (const Vec2 p : {Vec2{200, 200}, Vec2{260, 240}, Vec2{170, 170}, Vec2{290, 270}}) {
+    EXPECT_TRUE(near(atDesign(shown, p), atDesign(whole, p), 0)) << p.x << ", " << p.y;
+  }
+  EXPECT_EQ(differingPixels(shown, whole), 100u * 80u) << "every pixel but the scribble's";
+
+  // A new frame size loses the picture, and the next frame is drawn whole.
+  eng().setFrameSize({1024, 600});
+  command("frames 1");
+  EXPECT_EQ(differingPixels(renderer().shown(), capture()), 0u);
+  scribbleOnScreen(renderer(), 900, 50, 100, 80);
+  eng().setFrameSize({1136, 640});
+  command("frames 1");
+  EXPECT_EQ(differingPixels(renderer().shown(), capture()), 0u) << "drawn whole after the picture was lost";
 }
 
 // Exact fit: x and y stretch independently so the design space covers the frame, and a new frame size
