@@ -372,7 +372,7 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
       FrameStep step(*engine);
       step.setDrawEveryFrame(options.drawEveryFrame);
       const double interval = engine->frameInterval();
-      long long frames = 0, drawnFrames = 0;
+      long long frames = 0, drawnFrames = 0, drawnInPart = 0;
       double firstFrame = -1, gameCpu = 0, processCpu = 0;
       const double processCpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
       long long drawCalls = 0, maxDrawCalls = 0, quads = 0;
@@ -403,6 +403,7 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
           // A window that keeps its picture is drawn again only where the frame changed.
           if (const DrawList* before = window->keepsBackBuffer() ? step.redraw().onScreen() : nullptr) {
             renderer.render(*list, width, height, gameFrame, kBackdrop, *before);
+            ++drawnInPart;
           } else {
             renderer.render(*list, width, height, gameFrame, kBackdrop);
           }
@@ -460,11 +461,13 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
                      "process start; per drawn frame: %.2f draw calls (max %lld), %.1f quads; per frame: "
                      "%.3f ms CPU on the main thread (tick, draw list, GL calls), %.3f ms CPU in the whole "
                      "process (with the swap); %.1f s CPU in the whole process since start for %.1f s of "
-                     "game; peak RSS %ld MB\n",
+                     "game; peak RSS %ld MB; %lld frames drawn only where they changed (%s)\n",
                      frames, drawnFrames, 100.0 * static_cast<double>(drawnFrames) / n, firstFrame,
                      static_cast<double>(drawCalls) / drawn, maxDrawCalls, static_cast<double>(quads) / drawn,
                      gameCpu * 1000 / n, processCpu * 1000 / n, cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu0,
-                     engine->time(), usage.ru_maxrss / 1024);
+                     engine->time(), usage.ru_maxrss / 1024, drawnInPart,
+                     window->keepsBackBuffer() ? "the window keeps its picture across swaps"
+                                               : "the window does not keep its picture across swaps");
       }
     }
     // The game's nodes go before the application object they may point into, the renderer's textures

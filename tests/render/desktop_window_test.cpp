@@ -1,6 +1,7 @@
 // The desktop program in a real window, under a virtual X server (xvfb-run, Mesa's software GL),
 // playing a protocol script: a frame whose picture is the same as the one on screen is ticked but
-// not drawn, a change is drawn in the very frame it happens, and --draw-every-frame draws them all.
+// not drawn, a change is drawn in the very frame it happens (only where it changed, when the window
+// keeps its picture), and --draw-every-frame draws them all.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,10 @@ namespace {
 
 using testjson::Json;
 
-// Runs the desktop program on `script` (seed 1) under xvfb-run and returns its stdout lines.
-std::vector<std::string> runDesktop(const std::vector<std::string>& script, const std::string& extra) {
+// Runs the desktop program on `script` (seed 1) under xvfb-run and returns its stdout lines; its
+// stderr goes to `err` when given.
+std::vector<std::string> runDesktop(const std::vector<std::string>& script, const std::string& extra,
+                                    std::string* err = nullptr) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("howzat-desktop-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   {
@@ -38,7 +42,8 @@ std::vector<std::string> runDesktop(const std::vector<std::string>& script, cons
                           " -s '-screen 0 1280x720x24' " +
                           std::string(HOWZAT_BINARY_DIR) + "/app/howzat --assets " + HOWZAT_TEST_ASSET_DIR +
                           " --settings " + (dir / "settings.txt").string() + " --seed 1 --script " +
-                          (dir / "script.txt").string() + " " + extra + " 2>/dev/null";
+                          (dir / "script.txt").string() + " " + extra + " 2>" +
+                          (err ? (dir / "stderr.txt").string() : std::string("/dev/null"));
   std::vector<std::string> lines;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) {
@@ -53,6 +58,10 @@ std::vector<std::string> runDesktop(const std::vector<std::string>& script, cons
   }
   const int status = pclose(p);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << " ended with " << status;
+  if (err) {
+    std::ifstream in(dir / "stderr.txt");
+    err->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   std::filesystem::remove_all(dir);
   return lines;
 }
@@ -94,10 +103,32 @@ TEST(DesktopWindow, StillFramesAreSkippedAndAChangeIsDrawnInItsOwnFrame) {
   EXPECT_LT(f[0].drawn, f[0].ticked);
 }
 
+// The number before `what` in the --stats line, or -1.
+long long statsFigure(const std::string& err, const std::string& what) {
+  const std::size_t at = err.find(what);
+  if (at == std::string::npos) return -1;
+  std::size_t start = err.rfind(' ', at - 2);
+  start = start == std::string::npos ? 0 : start + 1;
+  return std::stoll(err.substr(start, at - start));
+}
+
+// Under Xvfb the window keeps its picture across swaps, so every frame drawn after the first is drawn
+// only where it changed (the offscreen render tests show such a frame equals one drawn whole);
+// --draw-every-frame draws them all, each whole.
+TEST(DesktopWindow, AWindowThatKeepsItsPictureIsDrawnOnlyWhereItChanged) {
+  std::string err;
+  const std::vector<Figures> f = renderstats(runDesktop(kScript, "--stats", &err));
+  ASSERT_EQ(f.size(), 3u);
+  EXPECT_NE(err.find("the window keeps its picture across swaps"), std::string::npos) << err;
+  EXPECT_EQ(statsFigure(err, " frames drawn only where they changed"), f[2].drawn - 1) << err;
+}
+
 TEST(DesktopWindow, DrawEveryFrameDrawsThemAll) {
-  const std::vector<Figures> f = renderstats(runDesktop(kScript, "--draw-every-frame"));
+  std::string err;
+  const std::vector<Figures> f = renderstats(runDesktop(kScript, "--draw-every-frame --stats", &err));
   ASSERT_EQ(f.size(), 3u);
   for (const Figures& x : f) EXPECT_EQ(x.drawn, x.ticked);
+  EXPECT_EQ(statsFigure(err, " frames drawn only where they changed"), 0) << err;
 }
 
 }  // namespace
