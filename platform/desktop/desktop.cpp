@@ -400,12 +400,15 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
         if (const DrawList* list = step.changed()) {
           const Size px = window->drawableSize();
           const int width = static_cast<int>(px.width), height = static_cast<int>(px.height);
-          // A window that keeps its picture is drawn again only where the frame changed.
+          // A window that keeps its picture is drawn again only where the frame changed; any other
+          // through a picture the renderer keeps, unless every frame is to be drawn whole.
           if (const DrawList* before = window->keepsBackBuffer() ? step.redraw().onScreen() : nullptr) {
             renderer.render(*list, width, height, gameFrame, kBackdrop, *before);
             ++drawnInPart;
-          } else {
+          } else if (window->keepsBackBuffer() || step.redraw().always()) {
             renderer.render(*list, width, height, gameFrame, kBackdrop);
+          } else if (renderer.renderKept(*list, width, height, gameFrame, kBackdrop)) {
+            ++drawnInPart;
           }
           gameCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
           SDL_GL_SwapWindow(window->window());
@@ -466,8 +469,8 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
                      static_cast<double>(drawCalls) / drawn, maxDrawCalls, static_cast<double>(quads) / drawn,
                      gameCpu * 1000 / n, processCpu * 1000 / n, cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu0,
                      engine->time(), usage.ru_maxrss / 1024, drawnInPart,
-                     window->keepsBackBuffer() ? "the window keeps its picture across swaps"
-                                               : "the window does not keep its picture across swaps");
+                     window->keepsBackBuffer() ? "onto the window, which keeps its picture across swaps"
+                                               : "into a picture kept apart and copied onto the window");
       }
     }
     // The game's nodes go before the application object they may point into, the renderer's textures

@@ -19,17 +19,7 @@ std::unique_ptr<GlWindow> GlWindow::open(const char* title, Size size, Uint32 fl
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, format.samples > 0 ? 1 : 0);
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, format.samples);
 
-  // On X11, EGL rather than GLX (unless SDL_VIDEO_X11_FORCE_EGL says otherwise), so that the window
-  // can be asked to keep its picture across swaps; GLX makes no such promise. GLX when EGL cannot.
-  const bool eglAsked = SDL_GetHint(SDL_HINT_VIDEO_X11_FORCE_EGL) == nullptr;
-  if (eglAsked) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   std::unique_ptr<GlWindow> w = make(title, size, flags, error);
-  if (!w && eglAsked) {
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
-    SDL_GL_UnloadLibrary();
-    w = make(title, size, flags, error);
-  }
-  if (eglAsked) SDL_ResetHint(SDL_HINT_VIDEO_X11_FORCE_EGL);
   if (w) w->keepBackBuffer();
   return w;
 }

@@ -31,8 +31,8 @@ class GlWindow {
   Size windowSize() const;
   Size drawableSize() const;
   // Whether the back buffer keeps its picture across a swap (EGL's preserved swap, asked for when the
-  // window is made), so that a frame need only be drawn where it changed. False when it is not
-  // promised: then each frame drawn must be drawn whole.
+  // window is made on EGL), so that a frame can be drawn onto it only where it changed. False when it
+  // is not promised (GLX, as SDL uses on X11, promises nothing of the kind).
   bool keepsBackBuffer() const { return keepsBackBuffer_; }
 
  private:

@@ -1,11 +1,15 @@
 #include "platform/gles2/gles2.h"
 
 #include <GLES2/gl2.h>
+#ifndef __EMSCRIPTEN__
+#include <GLES3/gl3.h>  // glBlitFramebuffer, where the context is OpenGL ES 3
+#endif
 #include <stb_rect_pack.h>
 #include <stb_truetype.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -43,6 +47,27 @@ varying vec2 vUv;
 varying vec4 vColor;
 void main() {
   gl_FragColor = texture2D(uTexture, vUv) * vColor;
+}
+)";
+
+// Copies a picture of the drawable's size onto it, texel for pixel.
+constexpr const char* kCopyVertexShader = R"(
+attribute vec2 aPos;
+void main() {
+  gl_Position = vec4(aPos, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kCopyFragmentShader = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform sampler2D uPicture;
+uniform vec2 uTexel;
+void main() {
+  gl_FragColor = texture2D(uPicture, gl_FragCoord.xy * uTexel);
 }
 )";
 
@@ -133,12 +158,30 @@ struct GlesRenderer::Impl {
   GLuint clearFramebuffer = 0;
   int maxTextureSide = 2048;
   bool warnedOversize = false;
+  // The picture kept between frames by renderKept(): a framebuffer of the drawable's size, and what
+  // it holds.
+  GLuint keptFramebuffer = 0, keptColour = 0, keptDepth = 0;
+  int keptWidth = 0, keptHeight = 0;
+  bool keptValid = false;  // it holds the picture of `lastList`, drawn at the last placement
+  DrawList lastList;       // the list the last renderKept() drew, wherever it drew it
+  bool haveLast = false;
+  Rect lastFrame;
+  Color4 lastBand;
+  int lastWidth = 0, lastHeight = 0;
+  GLuint copyProgram = 0, copyBuffer = 0;
+  bool copyFailed = false;
+  bool blitFramebuffers = false;  // the context is OpenGL ES 3 or later
 
   Impl(Pictures& p, RendererOptions o) : pictures(p), options(o) {}
 
   ~Impl() {
     dropPages();
     if (clearFramebuffer) glDeleteFramebuffers(1, &clearFramebuffer);
+    if (keptFramebuffer) glDeleteFramebuffers(1, &keptFramebuffer);
+    if (keptColour) glDeleteTextures(1, &keptColour);
+    if (keptDepth) glDeleteRenderbuffers(1, &keptDepth);
+    if (copyBuffer) glDeleteBuffers(1, &copyBuffer);
+    if (copyProgram) glDeleteProgram(copyProgram);
     if (vbo) glDeleteBuffers(1, &vbo);
     if (ibo) glDeleteBuffers(1, &ibo);
     if (program) glDeleteProgram(program);
@@ -199,6 +242,11 @@ struct GlesRenderer::Impl {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
     maxTextureSide = static_cast<int>(maxTexture);
     pageSide = std::max(64, std::min(options.pageSize, maxTextureSide));
+#ifndef __EMSCRIPTEN__
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0;
+    blitFramebuffers = version && std::sscanf(version, "OpenGL ES %d", &major) == 1 && major >= 3;
+#endif
     vertices.reserve(static_cast<std::size_t>(kBatchQuads) * 4);
     const GLenum err = glGetError();
     if (err != GL_NO_ERROR) {
@@ -761,6 +809,122 @@ struct GlesRenderer::Impl {
     stats.pages = alivePages();
     for (const auto& p : pages) stats.textureBytes += static_cast<long long>(p->width) * p->height * 4;
   }
+
+  // Keeping the picture --------------------------------------------------------------------------
+
+  // Makes the kept picture's framebuffer the drawable's size and binds it; false when the GL cannot.
+  bool bindKept(int width, int height) {
+    if (!keptFramebuffer) {
+      glGenFramebuffers(1, &keptFramebuffer);
+      glGenTextures(1, &keptColour);
+      glGenRenderbuffers(1, &keptDepth);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, keptFramebuffer);
+    if (width == keptWidth && height == keptHeight) return true;
+    keptValid = false;
+    keptWidth = width;
+    keptHeight = height;
+    glBindTexture(GL_TEXTURE_2D, keptColour);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, keptColour, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, keptDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, keptDepth);
+    boundPage = -1;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+    keptWidth = keptHeight = 0;
+    return false;
+  }
+
+  // Copies the kept picture onto framebuffer `target`, texel for pixel.
+  bool copyKept(GLuint target) {
+#ifndef __EMSCRIPTEN__
+    // An OpenGL ES 3 context copies framebuffer to framebuffer, without a draw.
+    if (blitFramebuffers) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, keptFramebuffer);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+      glDisable(GL_SCISSOR_TEST);
+      glBlitFramebuffer(0, 0, keptWidth, keptHeight, 0, 0, keptWidth, keptHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      glBindFramebuffer(GL_FRAMEBUFFER, target);
+      return true;
+    }
+#endif
+    if (!copyProgram) {
+      std::string error;
+      copyProgram = link(kCopyVertexShader, kCopyFragmentShader, {"aPos"}, &error);
+      if (!copyProgram) {
+        log("Renderer: cannot copy the kept picture (%s); frames are drawn whole", error.c_str());
+        copyFailed = true;
+        return false;
+      }
+      const float corners[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
+      glGenBuffers(1, &copyBuffer);
+      glBindBuffer(GL_ARRAY_BUFFER, copyBuffer);
+      glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, keptWidth, keptHeight);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glUseProgram(copyProgram);
+    glUniform1i(glGetUniformLocation(copyProgram, "uPicture"), 0);
+    glUniform2f(glGetUniformLocation(copyProgram, "uTexel"), 1.0f / static_cast<float>(keptWidth),
+                1.0f / static_cast<float>(keptHeight));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, keptColour);
+    boundPage = -1;
+    glBindBuffer(GL_ARRAY_BUFFER, copyBuffer);
+    glDisableVertexAttribArray(static_cast<GLuint>(aUv));
+    glDisableVertexAttribArray(static_cast<GLuint>(aColor));
+    glEnableVertexAttribArray(static_cast<GLuint>(aPos));
+    glVertexAttribPointer(static_cast<GLuint>(aPos), 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+    return true;
+  }
+
+  bool renderKept(const DrawList& list, int width, int height, Rect frame, Color4 band) {
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    const auto target = static_cast<GLuint>(bound);
+    const Placement at = placement(list, height, frame);
+    const bool placedAlike =
+        haveLast && width == lastWidth && height == lastHeight && frame == lastFrame && band == lastBand;
+    const PixelBox changed = placedAlike ? damage(list, lastList, at) : at.viewport;
+    // Drawing through the kept picture costs a copy of the whole drawable on top: a change over more
+    // than half of it is drawn straight onto the target, and the kept picture is then out of date.
+    const bool small = changed.area() * 2 <= static_cast<long long>(width) * height;
+    bool kept = false, inPart = false;
+    if (small && !copyFailed && bindKept(width, height)) {
+      if (!keptValid || !placedAlike) {
+        drawAll(list, height, frame, band);
+      } else {
+        inPart = true;
+        if (!changed.empty()) render(list, height, frame, band, &changed);
+      }
+      kept = copyKept(target);
+    }
+    if (!kept) {
+      glBindFramebuffer(GL_FRAMEBUFFER, target);
+      drawAll(list, height, frame, band);
+      inPart = false;
+    }
+    keptValid = kept;
+    lastList.designSize = list.designSize;
+    lastList.depthTest = list.depthTest;
+    lastList.quads.assign(list.quads.begin(), list.quads.end());
+    haveLast = true;
+    lastFrame = frame;
+    lastBand = band;
+    lastWidth = width;
+    lastHeight = height;
+    return inPart;
+  }
 };
 
 void writeRenderStats(JsonWriter& out, const RenderStats& s, const Redraw& frames) {
@@ -824,6 +988,10 @@ void GlesRenderer::render(const DrawList& list, int drawableWidth, int drawableH
     return;
   }
   impl_->render(list, drawableHeight, placed, band, &changed);
+}
+
+bool GlesRenderer::renderKept(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band) {
+  return impl_->renderKept(list, drawableWidth, drawableHeight, onDrawable(frame, drawableWidth, drawableHeight), band);
 }
 
 const RenderStats& GlesRenderer::stats() const { return impl_->stats; }

@@ -69,6 +69,14 @@ class GlesRenderer {
   void render(const DrawList& list, int drawableWidth, int drawableHeight, const DrawList& before);
   void render(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band,
               const DrawList& before);
+  // Draws the list as render() with a frame and band does onto the bound framebuffer (a window's,
+  // whose picture is gone after each present), through a picture the renderer keeps of the
+  // drawable's size: there only the box where the list differs from the one the last call drew is
+  // drawn again, then the kept picture is copied onto the bound framebuffer whole. A change over more
+  // than half of the drawable, and any other drawable size, frame or band, is drawn straight onto the
+  // bound framebuffer, whole, as render() does: it costs no copy. True when the frame was drawn in
+  // part.
+  bool renderKept(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band);
   const RenderStats& stats() const;
   // The drawable's pixels, rows top to bottom.
   Image readPixels(int width, int height) const;

@@ -24,7 +24,7 @@ using testjson::Json;
 // Runs the desktop program on `script` (seed 1) under xvfb-run and returns its stdout lines; its
 // stderr goes to `err` when given.
 std::vector<std::string> runDesktop(const std::vector<std::string>& script, const std::string& extra,
-                                    std::string* err = nullptr) {
+                                    std::string* err = nullptr, const std::string& env = "") {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("howzat-desktop-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   {
@@ -37,7 +37,7 @@ std::vector<std::string> runDesktop(const std::vector<std::string>& script, cons
   // Under the sanitizers the program's leak report is D-Bus's and X11's (SDL's window start-up), from
   // libraries unloaded before the report and so not to be suppressed by name: leak checking is off
   // for this one process, while every other test checks the engine's own memory in-process.
-  const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -n " +
+  const std::string cmd = env + " ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -n " +
                           server +
                           " -s '-screen 0 1280x720x24' " +
                           std::string(HOWZAT_BINARY_DIR) + "/app/howzat --assets " + HOWZAT_TEST_ASSET_DIR +
@@ -112,14 +112,26 @@ long long statsFigure(const std::string& err, const std::string& what) {
   return std::stoll(err.substr(start, at - start));
 }
 
-// Under Xvfb the window keeps its picture across swaps, so every frame drawn after the first is drawn
-// only where it changed (the offscreen render tests show such a frame equals one drawn whole);
-// --draw-every-frame draws them all, each whole.
-TEST(DesktopWindow, AWindowThatKeepsItsPictureIsDrawnOnlyWhereItChanged) {
+// Under Xvfb (GLX, whose windows do not promise to keep their picture across swaps) frames are drawn
+// through a picture kept apart, most of them only where they changed (the offscreen render tests show
+// such a frame equals one drawn whole); --draw-every-frame draws them all, each whole.
+TEST(DesktopWindow, MostFramesAreDrawnOnlyWhereTheyChanged) {
   std::string err;
   const std::vector<Figures> f = renderstats(runDesktop(kScript, "--stats", &err));
   ASSERT_EQ(f.size(), 3u);
-  EXPECT_NE(err.find("the window keeps its picture across swaps"), std::string::npos) << err;
+  EXPECT_NE(err.find("into a picture kept apart and copied onto the window"), std::string::npos) << err;
+  const long long inPart = statsFigure(err, " frames drawn only where they changed");
+  EXPECT_GT(inPart * 2, f[2].drawn) << err;
+  EXPECT_LT(inPart, f[2].drawn) << "the first frame is drawn whole: " << err;
+}
+
+// Made through EGL, the window keeps its picture across swaps, and every frame drawn after the first
+// is drawn onto it only where it changed.
+TEST(DesktopWindow, AWindowThatKeepsItsPictureIsDrawnOnlyWhereItChanged) {
+  std::string err;
+  const std::vector<Figures> f = renderstats(runDesktop(kScript, "--stats", &err, "SDL_VIDEO_X11_FORCE_EGL=1"));
+  ASSERT_EQ(f.size(), 3u);
+  EXPECT_NE(err.find("onto the window, which keeps its picture across swaps"), std::string::npos) << err;
   EXPECT_EQ(statsFigure(err, " frames drawn only where they changed"), f[2].drawn - 1) << err;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/action.h"
 #include "engine/label.h"
 #include "engine/sprite.h"
+#include "platform/gles2/gles2.h"
 #include "render/render_fixture.h"
 #include "render/screenshot_compare.h"
 
@@ -232,6 +233,81 @@ TEST_F(RenderTest, OnlyWhereAFrameChangedIsDrawnAgainUntilThePictureIsLost) {
   eng().setFrameSize({1136, 640});
   command("frames 1");
   EXPECT_EQ(differingPixels(renderer().shown(), capture()), 0u) << "drawn whole after the picture was lost";
+}
+
+// A framebuffer with a colour texture of its own, standing for a window's.
+struct TestFramebuffer {
+  GLuint framebuffer = 0, colour = 0;
+  TestFramebuffer(int width, int height) {
+    glGenTextures(1, &colour);
+    glBindTexture(GL_TEXTURE_2D, colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+  }
+  ~TestFramebuffer() {
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &colour);
+  }
+  void bind() const { glBindFramebuffer(GL_FRAMEBUFFER, framebuffer); }
+};
+
+// Through the picture the renderer keeps (a window that does not keep its own), every frame leaves
+// on the window what a whole draw leaves, pixel for pixel and bands included: a small change drawn in
+// part, a change over most of the frame drawn whole onto the window, the small change after it, a
+// scribble on the window (its picture lost, as after a present) wiped, a frame drawn though nothing
+// that shows changed (as after an expose).
+TEST_F(RenderTest, AFrameDrawnThroughTheKeptPictureEqualsTheFrameDrawnWhole) {
+  addPicture("ramp.png", rampImage(1024, 768));
+  addPicture("white.png", solidImage(64, 64, {255, 255, 255}));
+  Sprite *ramp = nullptr, *moving = nullptr;
+  Label* label = nullptr;
+  start([&](Layer* l) {
+    ramp = addSprite(l, "ramp.png", {512, 384});
+    moving = addSprite(l, "white.png", {200, 200}, 1);
+    label = Label::createWithTTF("Howzat 0", "LiberationSans-Regular.ttf", 37);
+    label->setPosition(512, 600);
+    l->addChild(label, 2);
+  }, {1136, 640});
+  constexpr int kWidth = 1200, kHeight = 700;
+  const Rect frame{{30, 20}, {1136, 640}};
+  const Color4 band{18, 6, 31, 255};
+  GlesRenderer renderer(eng().pictures());
+  std::string error;
+  ASSERT_TRUE(renderer.init(&error)) << error;
+  TestFramebuffer window(kWidth, kHeight), whole(kWidth, kHeight);
+  DrawList list;
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"the first frame", [] {}},
+      {"a sprite moved", [&] { moving->setPosition(260.4f, 240.7f); }},
+      {"text re-set", [&] { label->setString("Howzat 1"); }},
+      {"everything moved", [&] { ramp->setPosition(500, 380); }},
+      {"a sprite moved after it", [&] { moving->setPosition(700, 500); }},
+      {"the window's picture scribbled on", [&] {
+         window.bind();
+         glClearColor(1, 0, 1, 1);
+         glClear(GL_COLOR_BUFFER_BIT);
+         moving->setPosition(720, 510);
+       }},
+      {"nothing that shows", [] {}},
+  };
+  int inPart = 0;
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    change();
+    command("frames 1");
+    eng().buildDrawList(list);
+    window.bind();
+    inPart += renderer.renderKept(list, kWidth, kHeight, frame, band) ? 1 : 0;
+    const Image kept = renderer.readPixels(kWidth, kHeight);
+    whole.bind();
+    renderer.render(list, kWidth, kHeight, frame, band);
+    EXPECT_EQ(differingPixels(kept, renderer.readPixels(kWidth, kHeight)), 0u);
+  }
+  // The first frame and the change over most of it go straight onto the window, whole; the frame after
+  // each fills the kept picture, whole; the rest are drawn in part.
+  EXPECT_EQ(inPart, 3) << "the text, the scribbled window and the still frame";
 }
 
 // Exact fit: x and y stretch independently so the design space covers the frame, and a new frame size
