@@ -245,7 +245,8 @@ struct GlesRenderer::Impl {
 #ifndef __EMSCRIPTEN__
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     int major = 0;
-    blitFramebuffers = version && std::sscanf(version, "OpenGL ES %d", &major) == 1 && major >= 3;
+    blitFramebuffers = options.blitKeptPicture && version && std::sscanf(version, "OpenGL ES %d", &major) == 1 &&
+                       major >= 3;
 #endif
     vertices.reserve(static_cast<std::size_t>(kBatchQuads) * 4);
     const GLenum err = glGetError();

@@ -43,6 +43,9 @@ struct RendererOptions {
   // gets a texture of exactly its own size. One page holds a whole screen, so it draws in one call.
   int pageSize = 2048;
   int maxPages = 8;  // pages and own textures; beyond this the atlases are emptied and refilled on demand
+  // renderKept() copies its picture with a framebuffer blit where the context has one (OpenGL ES 3);
+  // off, it draws it as a textured quad, as on OpenGL ES 2.
+  bool blitKeptPicture = true;
 };
 
 // The members of a `renderstats` reply: the figures of the last draw, and the frames drawn and ticked.

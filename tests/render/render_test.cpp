@@ -273,11 +273,16 @@ TEST_F(RenderTest, AFrameDrawnThroughTheKeptPictureEqualsTheFrameDrawnWhole) {
   constexpr int kWidth = 1200, kHeight = 700;
   const Rect frame{{30, 20}, {1136, 640}};
   const Color4 band{18, 6, 31, 255};
-  GlesRenderer renderer(eng().pictures());
+  // Copied onto the window by a blit and, as on OpenGL ES 2, by drawing it.
+  RendererOptions drawn;
+  drawn.blitKeptPicture = false;
+  GlesRenderer blitting(eng().pictures()), drawing(eng().pictures(), drawn);
   std::string error;
-  ASSERT_TRUE(renderer.init(&error)) << error;
+  ASSERT_TRUE(blitting.init(&error)) << error;
+  ASSERT_TRUE(drawing.init(&error)) << error;
   TestFramebuffer window(kWidth, kHeight), whole(kWidth, kHeight);
   DrawList list;
+  bool scribble = false;
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
       {"the first frame", [] {}},
       {"a sprite moved", [&] { moving->setPosition(260.4f, 240.7f); }},
@@ -285,29 +290,37 @@ TEST_F(RenderTest, AFrameDrawnThroughTheKeptPictureEqualsTheFrameDrawnWhole) {
       {"everything moved", [&] { ramp->setPosition(500, 380); }},
       {"a sprite moved after it", [&] { moving->setPosition(700, 500); }},
       {"the window's picture scribbled on", [&] {
-         window.bind();
-         glClearColor(1, 0, 1, 1);
-         glClear(GL_COLOR_BUFFER_BIT);
+         scribble = true;
          moving->setPosition(720, 510);
        }},
       {"nothing that shows", [] {}},
   };
-  int inPart = 0;
+  int inPart[2] = {};
   for (const auto& [what, change] : changes) {
     SCOPED_TRACE(what);
     change();
     command("frames 1");
     eng().buildDrawList(list);
-    window.bind();
-    inPart += renderer.renderKept(list, kWidth, kHeight, frame, band) ? 1 : 0;
-    const Image kept = renderer.readPixels(kWidth, kHeight);
-    whole.bind();
-    renderer.render(list, kWidth, kHeight, frame, band);
-    EXPECT_EQ(differingPixels(kept, renderer.readPixels(kWidth, kHeight)), 0u);
+    for (int i = 0; i < 2; ++i) {
+      GlesRenderer& renderer = i == 0 ? blitting : drawing;
+      SCOPED_TRACE(i == 0 ? "blitted" : "drawn");
+      window.bind();
+      if (scribble) {
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+      inPart[i] += renderer.renderKept(list, kWidth, kHeight, frame, band) ? 1 : 0;
+      const Image kept = renderer.readPixels(kWidth, kHeight);
+      whole.bind();
+      renderer.render(list, kWidth, kHeight, frame, band);
+      EXPECT_EQ(differingPixels(kept, renderer.readPixels(kWidth, kHeight)), 0u);
+    }
+    scribble = false;
   }
   // The first frame and the change over most of it go straight onto the window, whole; the frame after
   // each fills the kept picture, whole; the rest are drawn in part.
-  EXPECT_EQ(inPart, 3) << "the text, the scribbled window and the still frame";
+  EXPECT_EQ(inPart[0], 3) << "the text, the scribbled window and the still frame";
+  EXPECT_EQ(inPart[1], 3);
 }
 
 // Exact fit: x and y stretch independently so the design space covers the frame, and a new frame size
