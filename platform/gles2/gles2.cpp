@@ -502,18 +502,21 @@ struct GlesRenderer::Impl {
       stbtt_GetGlyphBitmapBox(&font.info(), index, sx, sy, &ix0, &iy0, &ix1, &iy1);
     }
     const int bw = ix1 - ix0, bh = iy1 - iy0;
-    if (bw <= 0 || bh <= 0 || bw > pageSide - 2 || bh > pageSide - 2) {
+    if (bw <= 0 || bh <= 0 || bw > pageSide - 4 || bh > pageSide - 4) {
       return &glyphs.emplace(key, g).first->second;
     }
-    // The bitmap with one transparent texel all round.
+    // The bitmap with one transparent texel all round, which the quad reaches to. Its place keeps one
+    // more empty texel all round, so filtering at the quad's edge never reaches a neighbour's pixels.
     const int w = bw + 2, h = bh + 2;
     int x = 0, y = 0;
-    int page = place(w, h, &x, &y);
+    int page = place(w + 2, h + 2, &x, &y);
     if (page < 0) {
       reset();
-      page = place(w, h, &x, &y);
+      page = place(w + 2, h + 2, &x, &y);
       if (page < 0) return nullptr;
     }
+    ++x;
+    ++y;
     std::vector<unsigned char> coverage(static_cast<std::size_t>(bw) * bh, 0);
     stbtt_MakeGlyphBitmap(&font.info(), coverage.data(), bw, bh, bw, sx, sy, index);
     scratch.assign(static_cast<std::size_t>(w) * h * 4, 0);
@@ -533,7 +536,7 @@ struct GlesRenderer::Impl {
     g.slot.v0 = static_cast<float>(y) / static_cast<float>(p.height);
     g.slot.u1 = static_cast<float>(x + w) / static_cast<float>(p.width);
     g.slot.v1 = static_cast<float>(y + h) / static_cast<float>(p.height);
-    g.slot.area = w * h;
+    g.slot.area = (w + 2) * (h + 2);
     // Outline box in pixels, y up; the bitmap box (y down in stb_truetype) grown by the padding.
     const float X0 = static_cast<float>(ox0) * sx, X1 = static_cast<float>(ox1) * sx;
     const float Y0 = static_cast<float>(oy0) * sy, Y1 = static_cast<float>(oy1) * sy;
