@@ -204,7 +204,7 @@ Playarea::TouchTarget Playarea::TargetAt(hz::Vec2 point) const {
       return {Target::Lifeline, static_cast<int>(i)};
     }
   }
-  if (hitAt(prizeBox, point) && ladderPanel->runningActions() == 0) return {Target::Prize};
+  if (hitAt(prizeBox, point)) return {Target::Prize};
   return {Target::None};
 }
 
