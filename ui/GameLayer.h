@@ -1,17 +1,17 @@
 // The skeleton every screen and popup layer of the game is built on: a factory and createScene, a
 // creation hook that builds the children and then registers the touch and key listeners, touch
-// handlers that first store the touch in the layer's own space, the back key, and the six members
-// for tap feedback and listener switches.
+// handlers that first store the touch in the layer's own space, the back key, the six members for tap
+// feedback and listener switches, and the way off to another scene by a button (leaveWithAd). The
+// popups build on it through popups/Popup.h.
 //
-//   class PausePopup : public GameLayer<PausePopup> {
+//   class MainScreen : public GameLayer<MainScreen> {
 //    public:
-//     static constexpr std::string_view kClassName = "PausePopup";
-//     PausePopup() : GameLayer(kPopupStyle) {}
+//     static constexpr std::string_view kClassName = "MainScreen";
+//     MainScreen() : GameLayer(kScreenStyle) {}
 //     bool init() { ...children...; return attachListeners(); }   // the creation hook
 //     bool onTouchBegan(hz::Touch&) override { ...hit tests on touchPoint...; return true; }
 //   };
-//   auto* popup = PausePopup::create();      // nullptr if init() failed
-//   playLayer->addChild(popup, 100, 7897);
+//   engine.replaceScene(MainScreen::createScene(), 1.0);     // createScene: the layer in a new scene
 //
 // Members the pattern gives each class: touchListener, keyListener, touchPoint.
 #pragma once
