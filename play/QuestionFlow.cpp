@@ -148,8 +148,7 @@ void Playarea::GenerateNewQuestion() {
 
   runAction(sequence(delay(7.0), call([this, reveal] {
                        if (reveal != revealGeneration) return;
-                       musicSoundId =
-                           playEffect("AfterQuestionMusic.mp3", true);
+                       musicSoundId = playEffect("AfterQuestionMusic.mp3", true);
                      })));
 
   bottomPanel->stopAllActions();
@@ -182,8 +181,7 @@ void Playarea::GenerateNewQuestion() {
   }
 }
 
-// An answer box takes a tap when the touch lies in the box and both the box and its option text are
-// shown (a box still hidden by the reveal takes none, nor one whose option the 50:50 removed).
+// The lock on answer box k, which TargetAt chose for the tap.
 void Playarea::AnswerTap(int k) {
   hz::Sprite* box = answerBoxes[static_cast<std::size_t>(k)];
   IsGamePause = true;

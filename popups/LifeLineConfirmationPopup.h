@@ -19,7 +19,6 @@ class LifeLineConfirmationPopup : public YesNoPopup<LifeLineConfirmationPopup> {
   // The creation hook.
   bool init();
 
-
  protected:
   bool onTouchBegan(hz::Touch& touch) override;
 };
