@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::uint8_t kLadderOpen = 254;
 constexpr std::uint8_t kLadderClosed = 255;
+// A lifeline icon's opacity while the lifeline is still to be used.
+constexpr std::uint8_t kIconAvailable = 255;
 
 // Lifeline icons in the bottom panel: left to right, 149, 490 and 147 units apart, the wide gap
 // centred on the prize box.
@@ -86,7 +88,7 @@ bool Playarea::init() {
     const std::string picture = "LifeLine_" + std::to_string(i + 1) + ".png";
     lifelineIcons[i] =
         addSprite(bottomPanel, picture.c_str(), "lifelineIcons[" + std::to_string(i) + "]", {kIconX[i], kIconY});
-    lifelineIcons[i]->setOpacity(255);
+    lifelineIcons[i]->setOpacity(kIconAvailable);
   }
 
   // Centred both ways in its box: with the box hanging from (22, 148) the text's centre is at

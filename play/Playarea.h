@@ -30,8 +30,6 @@ class Playarea : public GameLayer<Playarea> {
   static constexpr int kPauseTag = 7897;
   static constexpr int kResultTag = 2373;  // the right answer and the grand prize
   static constexpr int kWrongAnswerTag = 2374;
-  // A lifeline icon's opacity while the lifeline is still to be used.
-  static constexpr std::uint8_t kIconAvailable = 255;
 
   Playarea();
   ~Playarea() override;
