@@ -1,5 +1,6 @@
 // The application object: the game's name, data folder, settings header and system fonts, the pixel
-// format, the start-up sequence, and the background and foreground handlers. A platform makes one with createApplication() and calls its four hooks.
+// format, the start-up sequence, and the background and foreground handlers. A platform makes one
+// with createApplication() and calls its four hooks.
 #pragma once
 
 #include <memory>
