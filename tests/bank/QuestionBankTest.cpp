@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -11,6 +10,7 @@
 
 #include "bank/QuestionBank.h"
 #include "tests/bank/BankTestSupport.h"
+#include "tests/support/utf8.h"
 
 namespace {
 
@@ -121,46 +121,6 @@ TEST_F(QuestionBank, SecondLoadAppendsACopyOfEveryRow) {
   for (std::size_t level = 15; level < 20; ++level) EXPECT_TRUE(Question[level].empty());
 }
 
-// Strict UTF-8 decoding: no overlong forms, no surrogates, nothing above U+10FFFF. Returns the code points,
-// or nothing if the bytes are not valid UTF-8.
-std::optional<std::vector<char32_t>> decodeUtf8(const std::string& text) {
-  std::vector<char32_t> out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    int extra;
-    char32_t cp;
-    if (c < 0x80) {
-      extra = 0;
-      cp = c;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return std::nullopt;
-    }
-    if (i + static_cast<std::size_t>(extra) >= text.size() && extra > 0) return std::nullopt;  // cut short
-    for (int k = 1; k <= extra; ++k) {
-      unsigned char cc = static_cast<unsigned char>(text[i + k]);
-      if ((cc & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return std::nullopt;
-    }
-    out.push_back(cp);
-    i += extra + 1;
-  }
-  return out;
-}
-
 TEST(Utf8Check, AcceptsValidAndRejectsBrokenSequences) {
   struct Case {
     const char* bytes;
@@ -178,7 +138,7 @@ TEST(Utf8Check, AcceptsValidAndRejectsBrokenSequences) {
       {"\xF4\x90\x80\x80", false},        // above U+10FFFF
       {"\x80", false},                    // lone continuation byte
   };
-  for (const Case& c : cases) EXPECT_EQ(decodeUtf8(c.bytes).has_value(), c.valid) << c.bytes;
+  for (const Case& c : cases) EXPECT_EQ(testutf8::decode(c.bytes).has_value(), c.valid) << c.bytes;
 }
 
 // Non-ASCII characters the texts may use: ’ ‘ “ – —
@@ -190,7 +150,7 @@ std::string textProblem(const std::string& text, std::size_t minBytes, std::size
     return "length " + std::to_string(text.size()) + " outside " + std::to_string(minBytes) + ".." +
            std::to_string(maxBytes) + " bytes";
   }
-  auto codePoints = decodeUtf8(text);
+  auto codePoints = testutf8::decode(text);
   if (!codePoints) return "not valid UTF-8";
   for (char32_t cp : *codePoints) {
     if (cp < 0x20 || cp == 0x7F) return "control character";

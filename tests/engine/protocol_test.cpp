@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "platform/headless/headless.h"
 #include "support/json.h"
+#include "support/utf8.h"
 
 namespace hz {
 namespace {
@@ -193,11 +194,11 @@ TEST(Protocol, RepliesAreValidUtf8JsonWhateverBytesCameIn) {
       {"step \x80", "(got " + fffd + ")"},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(testjson::validUtf8(c.line) && c.line.find("\xe2\x82\xac") == std::string::npos)
+    EXPECT_FALSE(testutf8::valid(c.line) && c.line.find("\xe2\x82\xac") == std::string::npos)
         << "the checker itself refuses the bad input";
     const auto out = lines(run(c.line + "\n"));
     ASSERT_EQ(out.size(), 1u) << c.line;
-    EXPECT_TRUE(testjson::validUtf8(out[0])) << out[0];
+    EXPECT_TRUE(testutf8::valid(out[0])) << out[0];
     EXPECT_NO_THROW(testjson::Json::parse(out[0])) << out[0];
     EXPECT_TRUE(has(out[0], c.inReply)) << out[0];
   }
@@ -210,7 +211,7 @@ TEST(Protocol, EchoedTextIsCutToAShortPrefix) {
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0], R"({"ok":false,"error":"unknown command: )" + huge.substr(0, 62) + R"x(… (1048576 bytes)"})x");
   EXPECT_LT(out[1].size(), 200u);
-  EXPECT_TRUE(testjson::validUtf8(out[0]) && testjson::validUtf8(out[1]));
+  EXPECT_TRUE(testutf8::valid(out[0]) && testutf8::valid(out[1]));
 }
 
 TEST(Protocol, EveryLimitIsInItsMessage) {

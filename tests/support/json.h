@@ -5,7 +5,6 @@
 //   EXPECT_EQ(j["nodes"][0]["name"].str(), "a");
 //
 // Throws std::runtime_error on malformed text. Missing keys and indexes give a null value.
-// validUtf8(text) says whether a reply is well-formed UTF-8.
 #pragma once
 
 #include <charconv>
@@ -190,25 +189,5 @@ class Json {
   std::vector<Json> a_;
   std::map<std::string, Json> o_;
 };
-
-// Decodes each sequence to its code point and refuses stray or missing continuation bytes, overlong
-// forms, surrogates and code points past U+10FFFF (RFC 3629).
-inline bool validUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int extra = lead < 0x80 ? 0 : lead >> 5 == 0x6 ? 1 : lead >> 4 == 0xE ? 2 : lead >> 3 == 0x1E ? 3 : -1;
-    if (extra < 0 || text.size() - i <= static_cast<std::size_t>(extra)) return false;
-    char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      const auto c = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if (c >> 6 != 0x2) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return true;
-}
 
 }  // namespace testjson
