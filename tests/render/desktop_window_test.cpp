@@ -4,27 +4,26 @@
 // keeps its picture), and --draw-every-frame draws them all.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/json.h"
+#include "support/process.h"
 
 namespace hz::test {
 namespace {
 
 using testjson::Json;
 
-// Runs the desktop program on `script` (seed 1) under xvfb-run and returns its stdout lines; its
-// stderr goes to `err` when given.
-std::vector<std::string> runDesktop(const std::vector<std::string>& script, const std::string& extra,
-                                    std::string* err = nullptr, const std::string& env = "") {
+// Runs the desktop program on `script` (seed 1) with the `extra` options under xvfb-run and returns
+// its stdout lines; its stderr goes to `err` when given.
+std::vector<std::string> runDesktop(const std::vector<std::string>& script, const std::vector<std::string>& extra,
+                                    std::string* err = nullptr, const testproc::EnvChanges& env = {}) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("howzat-desktop-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   {
@@ -34,35 +33,27 @@ std::vector<std::string> runDesktop(const std::vector<std::string>& script, cons
   // The search for a free display starts from one of this process's own, so that runs side by side
   // (ctest -j) do not race for the same one.
   const std::string server = std::to_string(100 + getpid() % 5000);
+  std::vector<std::string> args = {"/usr/bin/xvfb-run", "-a", "-n", server, "-s", "-screen 0 1280x720x24",
+                                   std::string(HOWZAT_BINARY_DIR) + "/app/howzat", "--assets", HOWZAT_TEST_ASSET_DIR,
+                                   "--settings", (dir / "settings.txt").string(), "--seed", "1", "--script",
+                                   (dir / "script.txt").string()};
+  args.insert(args.end(), extra.begin(), extra.end());
   // Under the sanitizers the program's leak report is D-Bus's and X11's (SDL's window start-up), from
   // libraries unloaded before the report and so not to be suppressed by name: leak checking is off
   // for this one process, while every other test checks the engine's own memory in-process.
-  const std::string cmd = env + " ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -n " +
-                          server +
-                          " -s '-screen 0 1280x720x24' " +
-                          std::string(HOWZAT_BINARY_DIR) + "/app/howzat --assets " + HOWZAT_TEST_ASSET_DIR +
-                          " --settings " + (dir / "settings.txt").string() + " --seed 1 --script " +
-                          (dir / "script.txt").string() + " " + extra + " 2>" +
-                          (err ? (dir / "stderr.txt").string() : std::string("/dev/null"));
+  testproc::EnvChanges changes = {
+      {"ASAN_OPTIONS", "detect_leaks=0"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"SDL_AUDIODRIVER", "dummy"}};
+  changes.insert(changes.end(), env.begin(), env.end());
+  const testproc::Process p = testproc::runProgram(args, "", changes);
+  EXPECT_EQ(p.exitCode, 0) << args[6] << " under xvfb-run: " << p.err;
+  if (err) *err = p.err;
+  std::filesystem::remove_all(dir);
   std::vector<std::string> lines;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) {
-    ADD_FAILURE() << "cannot run " << cmd;
-    return lines;
-  }
-  char buf[8192];
-  while (std::fgets(buf, sizeof buf, p)) {
-    std::string l = buf;
-    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+  std::istringstream out(p.out);
+  for (std::string l; std::getline(out, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(l);
   }
-  const int status = pclose(p);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << " ended with " << status;
-  if (err) {
-    std::ifstream in(dir / "stderr.txt");
-    err->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::filesystem::remove_all(dir);
   return lines;
 }
 
@@ -94,7 +85,7 @@ const std::vector<std::string> kScript = {
 };
 
 TEST(DesktopWindow, StillFramesAreSkippedAndAChangeIsDrawnInItsOwnFrame) {
-  const std::vector<Figures> f = renderstats(runDesktop(kScript, ""));
+  const std::vector<Figures> f = renderstats(runDesktop(kScript, {}));
   ASSERT_EQ(f.size(), 3u);
   EXPECT_EQ(f[1].ticked - f[0].ticked, 240);
   EXPECT_EQ(f[1].drawn - f[0].drawn, 2) << "two counts of the countdown, nothing else";
@@ -117,7 +108,7 @@ long long statsFigure(const std::string& err, const std::string& what) {
 // such a frame equals one drawn whole); --draw-every-frame draws them all, each whole.
 TEST(DesktopWindow, MostFramesAreDrawnOnlyWhereTheyChanged) {
   std::string err;
-  const std::vector<Figures> f = renderstats(runDesktop(kScript, "--stats", &err));
+  const std::vector<Figures> f = renderstats(runDesktop(kScript, {"--stats"}, &err));
   ASSERT_EQ(f.size(), 3u);
   EXPECT_NE(err.find("into a picture kept apart and copied onto the window"), std::string::npos) << err;
   const long long inPart = statsFigure(err, " frames drawn only where they changed");
@@ -129,7 +120,7 @@ TEST(DesktopWindow, MostFramesAreDrawnOnlyWhereTheyChanged) {
 // is drawn onto it only where it changed.
 TEST(DesktopWindow, AWindowThatKeepsItsPictureIsDrawnOnlyWhereItChanged) {
   std::string err;
-  const std::vector<Figures> f = renderstats(runDesktop(kScript, "--stats", &err, "SDL_VIDEO_X11_FORCE_EGL=1"));
+  const std::vector<Figures> f = renderstats(runDesktop(kScript, {"--stats"}, &err, {{"SDL_VIDEO_X11_FORCE_EGL", "1"}}));
   ASSERT_EQ(f.size(), 3u);
   EXPECT_NE(err.find("onto the window, which keeps its picture across swaps"), std::string::npos) << err;
   EXPECT_EQ(statsFigure(err, " frames drawn only where they changed"), f[2].drawn - 1) << err;
@@ -137,7 +128,7 @@ TEST(DesktopWindow, AWindowThatKeepsItsPictureIsDrawnOnlyWhereItChanged) {
 
 TEST(DesktopWindow, DrawEveryFrameDrawsThemAll) {
   std::string err;
-  const std::vector<Figures> f = renderstats(runDesktop(kScript, "--draw-every-frame --stats", &err));
+  const std::vector<Figures> f = renderstats(runDesktop(kScript, {"--draw-every-frame", "--stats"}, &err));
   ASSERT_EQ(f.size(), 3u);
   for (const Figures& x : f) EXPECT_EQ(x.drawn, x.ticked);
   EXPECT_EQ(statsFigure(err, " frames drawn only where they changed"), 0) << err;

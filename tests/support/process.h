@@ -2,6 +2,7 @@
 // what it writes to stdout and stderr.
 //
 //   Process p = runProgram({"app/howzat-headless", "--window", "0x0"});   // path under the build folder
+//   runProgram({"/usr/bin/xvfb-run", ...});                                // or an absolute one
 //   EXPECT_EQ(p.exitCode, 2);
 //   EXPECT_THAT(p.err, HasSubstr("from 1 to 16384"));
 //   runProgram({"app/howzat-headless"}, "step 1\nquit\n", {{"SDL_VIDEODRIVER", nullptr}});  // env: unset
@@ -34,7 +35,7 @@ using EnvChanges = std::vector<std::pair<std::string, const char*>>;
 inline Process runProgram(std::vector<std::string> args, const std::string& input = "", const EnvChanges& env = {}) {
   // A child that exits before reading all its input must not end the test with SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
-  args[0] = std::string(HOWZAT_BINARY_DIR) + "/" + args[0];
+  if (!args[0].starts_with('/')) args[0] = std::string(HOWZAT_BINARY_DIR) + "/" + args[0];
   std::vector<std::string> envStrings;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
