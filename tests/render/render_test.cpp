@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -119,10 +118,8 @@ TEST_F(RenderTest, StillFramesAreSkippedAndAChangeIsDrawnInItsOwnFrame) {
 
 // Pixels that differ between two pictures of the same size (all of them when the sizes differ).
 std::size_t differingPixels(const Image& a, const Image& b) {
-  if (a.width != b.width || a.height != b.height) return static_cast<std::size_t>(-1);
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < a.rgba.size(); i += 4) n += std::memcmp(&a.rgba[i], &b.rgba[i], 4) != 0 ? 1 : 0;
-  return n;
+  const ImageDifference d = compareImages(a, b, 0);
+  return d.sameSize ? static_cast<std::size_t>(d.differing) : static_cast<std::size_t>(-1);
 }
 
 // A picture of a colour ramp, so that a pixel drawn from the wrong place shows.
