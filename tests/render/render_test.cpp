@@ -16,6 +16,7 @@
 #include "platform/gles2/gles2.h"
 #include "render/render_fixture.h"
 #include "render/screenshot_compare.h"
+#include "support/json.h"
 
 namespace hz::test {
 namespace {
@@ -87,10 +88,9 @@ TEST_F(RenderTest, StillFramesAreSkippedAndAChangeIsDrawnInItsOwnFrame) {
   Sprite* sprite = nullptr;
   start([&](Layer* l) { sprite = addSprite(l, "white.png", {300, 384}); }, {800, 600});
   auto counts = [&] {
-    const std::string r = command("renderstats");
+    const testjson::Json r = testjson::Json::parse(command("renderstats"));
     const auto field = [&](const std::string& key) {
-      const std::size_t at = r.find("\"" + key + "\":");
-      return at == std::string::npos ? -1LL : std::stoll(r.substr(at + key.size() + 3));
+      return r[key].isNull() ? -1LL : static_cast<long long>(r[key].num());
     };
     return std::pair{field("framesDrawn"), field("framesTicked")};
   };
