@@ -29,9 +29,9 @@ TEST(PlayScreenRedraw, WhileAnAnswerIsAwaitedOnlyEachCountIsDrawn) {
   s.at(10.05);  // answerable, the count shown and at rest
   hz::Redraw redraw;
   drawnOf(s, redraw, 1);
-  const int before = std::stoi(s.g.node("timerLabel")["text"].str());
+  const int before = std::stoi(s.timerText());
   EXPECT_EQ(drawnOf(s, redraw, 600), 5) << "ten seconds: five counts";
-  const int after = std::stoi(s.g.node("timerLabel")["text"].str());
+  const int after = std::stoi(s.timerText());
   EXPECT_EQ(before - after, 5);
 }
 
