@@ -309,7 +309,7 @@ TEST_P(CountdownVerdict, StopsTheBlinkAndHidesTheDisplay) {
   ASSERT_EQ(s.countdown(), 7);
   ASSERT_EQ(s.g.node("timerFrame")["actions"].integer(), 1);
   const int option = rightAnswer ? s.right() : (s.right() + 1) % 4;
-  s.g.tapNode("answerBoxes[" + std::to_string(option) + "]");
+  s.tapAnswer(option);
   s.g.tapNode("yesButton");
   s.run(0.2);
   const Json frame = s.g.node("timerFrame");

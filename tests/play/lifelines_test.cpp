@@ -454,7 +454,7 @@ TEST(LifelinePlay, VerdictDuringTheCallStopsTheRingAndTheLaterCloseOnlyRepeatsIt
   const int ring = s.game()["ringToneSoundId"].integer();
   s.run(1);
   s.g.audio();
-  s.g.tapNode("answerBoxes[" + std::to_string(right) + "]");
+  s.tapAnswer(right);
   s.g.tapNode("yesButton");
   s.run(0.2);
   bool stopped = false;
@@ -494,11 +494,11 @@ TEST_P(LifelineFiftyFifty, HidesExactlyTwoWrongTextsWhoseBoxesThenRefuseTaps) {
   EXPECT_FALSE(s.game()["lifelineOpen"].boolean());
 
   // Hidden options take no tap; the kept wrong one still does.
-  s.g.tapNode("answerBoxes[" + std::to_string(list[0]) + "]");
-  s.g.tapNode("answerBoxes[" + std::to_string(list[1]) + "]");
+  s.tapAnswer(list[0]);
+  s.tapAnswer(list[1]);
   EXPECT_TRUE(s.popups("ConfirmationPopup").empty());
   EXPECT_FALSE(s.paused());
-  s.g.tapNode("answerBoxes[" + std::to_string(list[2]) + "]");
+  s.tapAnswer(list[2]);
   EXPECT_EQ(s.popups("ConfirmationPopup").size(), 1u);
 }
 
@@ -511,7 +511,7 @@ TEST(LifelinePlay, FiftyFiftyTextsComeBackWithTheNextQuestion) {
   s.useLifeline(3);
   const auto before = labelsShown(s);
   ASSERT_EQ(std::count(before.begin(), before.end(), false), 2);
-  s.g.tapNode("answerBoxes[" + std::to_string(right) + "]");
+  s.tapAnswer(right);
   s.g.tapNode("yesButton");
   s.run(0.2 + 4.0);
   ASSERT_EQ(s.popups("RightAnswerPopup").size(), 1u);

@@ -64,13 +64,13 @@ const Leaving kLeaving[] = {
      }},
     {"LockNo",
      [](PlaySession& s) {
-       s.g.tapNode("answerBoxes[" + std::to_string(s.right()) + "]");
+       s.tapAnswer(s.right());
        s.g.tapNode("noButton");
      },
      resumedOnly},
     {"LockYes",
      [](PlaySession& s) {
-       s.g.tapNode("answerBoxes[" + std::to_string(s.right()) + "]");
+       s.tapAnswer(s.right());
        s.g.tapNode("yesButton");
      },
      [](PlaySession&, const Json& audio) {
@@ -93,7 +93,7 @@ const Leaving kLeaving[] = {
 };
 
 const Target kTargets[] = {
-    {"AnswerBox", [](PlaySession& s) { s.g.tapNode("answerBoxes[" + std::to_string(wrongOption(s)) + "]"); }},
+    {"AnswerBox", [](PlaySession& s) { s.tapAnswer(wrongOption(s)); }},
     {"LifelineIcon", [](PlaySession& s) { s.tapIcon(1); }},
     {"PauseButton", [](PlaySession& s) { s.g.tapNode("pauseButton"); }},
     {"HomeButton", [](PlaySession& s) { s.g.tapNode("homeButton"); }},

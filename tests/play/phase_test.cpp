@@ -40,7 +40,7 @@ TEST(PlayPhase, FromTheRevealThroughTheLockAndARightVerdictToItsPopup) {
   EXPECT_EQ(s.game()["phase"].str(), "answering");
   EXPECT_EQ(taking(s), kAllScreenControls);
 
-  s.g.tapNode("answerBoxes[" + std::to_string(s.right()) + "]");
+  s.tapAnswer(s.right());
   EXPECT_EQ(s.game()["phase"].str(), "locking");
   EXPECT_EQ(taking(s), (std::set<std::string>{"ConfirmationPopup/yesButton", "ConfirmationPopup/noButton"}));
 
@@ -70,7 +70,7 @@ TEST(PlayPhase, PausePopupBackgroundLifelineWrongAnswerHomeAndTheLadder) {
        {"LifeLineConfirmationPopup/yesButton", "LifeLineConfirmationPopup/noButton"}},
       {"wrong answer",
        [](PlaySession& s) {
-         s.g.tapNode("answerBoxes[" + std::to_string((s.right() + 1) % 4) + "]");
+         s.tapAnswer((s.right() + 1) % 4);
          s.g.tapNode("yesButton");
          s.run(0.2);
        },
@@ -111,7 +111,7 @@ TEST(PlayPhase, AControlSaidToTakeNoTapOpensNothing) {
 TEST(PlayPhase, ATapOnAButtonUnderTheGrandPrizePopupSaysWhichPopupTakesIt) {
   PlaySession s(1, 15);
   s.at(8.1);
-  s.g.tapNode("answerBoxes[" + std::to_string(s.right()) + "]");
+  s.tapAnswer(s.right());
   s.g.tapNode("yesButton");
   s.run(4.5);
   ASSERT_EQ(s.popups("VantoraPopup").size(), 1u);

@@ -86,6 +86,8 @@ class PlaySession {
     g.tap(static_cast<float>(b[0].num() + b[2].num() / 2), static_cast<float>(b[1].num() + b[3].num() / 2));
   }
   void tapIcon(int i) { g.tapNode("lifelineIcons[" + std::to_string(i) + "]"); }
+  // Taps the answer box of option i (0 to 3).
+  void tapAnswer(int i) { g.tapNode("answerBoxes[" + std::to_string(i) + "]"); }
   // Taps an icon and confirms it with Yes; returns with the lifeline applied (0.2 s later).
   void useLifeline(int i) {
     tapIcon(i);

@@ -32,7 +32,7 @@ TEST_P(VerdictInReveal, EndsTheRevealStillToCome) {
   s.at(c.lockAt);
   const int right = s.right();
   const int chosen = c.right ? right : (right + 1) % 4;
-  s.g.tapNode("answerBoxes[" + std::to_string(chosen) + "]");
+  s.tapAnswer(chosen);
   s.g.tapNode("yesButton");
   s.run(0.25);
   const Json verdict = s.g.audio();
@@ -111,7 +111,7 @@ TEST_P(LastCountUnderLeavingLock, OnePopupAtATime) {
   s.screen()->countdown = 1;
   s.at(9.9);
   const int right = s.right();
-  s.g.tapNode("answerBoxes[" + std::to_string(c.right ? right : (right + 1) % 4) + "]");
+  s.tapAnswer(c.right ? right : (right + 1) % 4);
   s.g.tapNode(c.button);
   for (int frame = 0; frame < 60; ++frame) {
     s.run(1.0 / 60);
