@@ -1,10 +1,6 @@
 // Inputs the fuzz targets (fuzz/) found trouble with, kept so the trouble stays fixed.
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -14,6 +10,7 @@
 
 #include "engine/font.h"
 #include "engine/image.h"
+#include "fixtures/image_write.h"
 
 namespace hz {
 namespace {
@@ -69,13 +66,7 @@ TEST(FuzzRegression, PngChunkLongerThanTheFileIsRefusedWithAReason) {
 TEST(FuzzRegression, DamagedJpegTablesAndSizesAreRefused) {
   std::vector<unsigned char> rgb;
   for (int i = 0; i < 16 * 8; ++i) rgb.insert(rgb.end(), {static_cast<unsigned char>(i * 2), 80, 160});
-  std::vector<unsigned char> good;
-  stbi_write_jpg_to_func(
-      [](void* out, void* data, int size) {
-        auto* v = static_cast<std::vector<unsigned char>*>(out);
-        v->insert(v->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
-      },
-      &good, 16, 8, 3, rgb.data(), 90);
+  const std::vector<unsigned char> good = test::encodeJpeg(16, 8, rgb, 90);
   std::string why;
   ASSERT_TRUE(decodePng(good, &why)) << why;
   const auto find = [&](unsigned char marker) {

@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
 #include <filesystem>
 #include <fstream>
 
+#include "fixtures/image_write.h"
 #include "fixtures/log_capture.h"
 
 namespace hz {
@@ -63,14 +60,7 @@ TEST(DecodePng, ReadsJpegOpaqueAndRefusesACutOne) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) rgb.insert(rgb.end(), {static_cast<unsigned char>(6 * x), 90, static_cast<unsigned char>(10 * y)});
   }
-  std::vector<unsigned char> jpeg;
-  stbi_write_jpg_to_func(
-      [](void* out, void* data, int size) {
-        auto* bytes = static_cast<unsigned char*>(data);
-        static_cast<std::vector<unsigned char>*>(out)->insert(static_cast<std::vector<unsigned char>*>(out)->end(),
-                                                              bytes, bytes + size);
-      },
-      &jpeg, w, h, 3, rgb.data(), 95);
+  const std::vector<unsigned char> jpeg = test::encodeJpeg(w, h, rgb, 95);
   std::string why;
   auto size = inspectPng(jpeg, &why);
   ASSERT_TRUE(size) << why;
