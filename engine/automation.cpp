@@ -11,6 +11,7 @@
 #include "engine/label.h"
 #include "engine/log.h"
 #include "engine/settings.h"
+#include "engine/utf8.h"
 
 namespace hz {
 namespace {

@@ -58,9 +58,6 @@ class JsonWriter {
 // Appends s to out as a quoted JSON string.
 void appendJsonString(std::string& out, std::string_view s);
 
-// The first maxBytes bytes of s or fewer, cut before a UTF-8 continuation byte; s itself when it is short.
-std::string_view utf8Prefix(std::string_view s, std::size_t maxBytes);
-
 // Splits a protocol line at spaces and tabs. An argument that starts with a double quote runs to the
 // next unescaped double quote (\" and \\ are the escapes), so it may hold spaces; an unclosed quote
 // runs to the end of the line.
