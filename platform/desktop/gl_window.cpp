@@ -19,12 +19,6 @@ std::unique_ptr<GlWindow> GlWindow::open(const char* title, Size size, Uint32 fl
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, format.samples > 0 ? 1 : 0);
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, format.samples);
 
-  std::unique_ptr<GlWindow> w = make(title, size, flags, error);
-  if (w) w->keepBackBuffer();
-  return w;
-}
-
-std::unique_ptr<GlWindow> GlWindow::make(const char* title, Size size, Uint32 flags, std::string* error) {
   std::unique_ptr<GlWindow> w(new GlWindow);
   w->window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 static_cast<int>(size.width), static_cast<int>(size.height),
@@ -38,6 +32,7 @@ std::unique_ptr<GlWindow> GlWindow::make(const char* title, Size size, Uint32 fl
     *error = std::string("cannot make an OpenGL ES 2 context: ") + SDL_GetError();
     return nullptr;
   }
+  w->keepBackBuffer();
   return w;
 }
 

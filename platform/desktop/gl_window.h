@@ -37,7 +37,6 @@ class GlWindow {
 
  private:
   GlWindow() = default;
-  static std::unique_ptr<GlWindow> make(const char* title, Size size, Uint32 flags, std::string* error);
   void keepBackBuffer();
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
