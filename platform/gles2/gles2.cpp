@@ -169,6 +169,7 @@ struct GlesRenderer::Impl {
   Color4 lastBand;
   int lastWidth = 0, lastHeight = 0;
   GLuint copyProgram = 0, copyBuffer = 0;
+  GLint copyTexel = -1;
   bool copyFailed = false;
   bool blitFramebuffers = false;  // the context is OpenGL ES 3 or later
 
@@ -865,6 +866,10 @@ struct GlesRenderer::Impl {
         copyFailed = true;
         return false;
       }
+      // The picture is always on texture unit 0; only the texel size changes with the drawable.
+      glUseProgram(copyProgram);
+      glUniform1i(glGetUniformLocation(copyProgram, "uPicture"), 0);
+      copyTexel = glGetUniformLocation(copyProgram, "uTexel");
       const float corners[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
       glGenBuffers(1, &copyBuffer);
       glBindBuffer(GL_ARRAY_BUFFER, copyBuffer);
@@ -876,9 +881,7 @@ struct GlesRenderer::Impl {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
     glUseProgram(copyProgram);
-    glUniform1i(glGetUniformLocation(copyProgram, "uPicture"), 0);
-    glUniform2f(glGetUniformLocation(copyProgram, "uTexel"), 1.0f / static_cast<float>(keptWidth),
-                1.0f / static_cast<float>(keptHeight));
+    glUniform2f(copyTexel, 1.0f / static_cast<float>(keptWidth), 1.0f / static_cast<float>(keptHeight));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, keptColour);
     boundPage = -1;
