@@ -282,6 +282,15 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
     const std::string_view a = argv[i];
     if (a == "--assets") pathsOk = checkFolderOption(a, options.assets, &error);
     if (a == "--settings") pathsOk = checkWritableFileOption(a, options.settingsFile, &error);
+    if (a == "--script") pathsOk = checkReadableFileOption(a, options.script, &error);
+  }
+  std::ifstream script;
+  if (pathsOk && !options.script.empty()) {
+    script.open(options.script);
+    if (!script) {
+      error = "--script " + options.script + ": cannot be read";
+      pathsOk = false;
+    }
   }
   if (!pathsOk) {
     std::fprintf(stderr, "howzat: %s\n", error.c_str());
@@ -314,16 +323,6 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
       std::fprintf(stderr, "howzat: %s\n", error.c_str());
       SDL_Quit();
       return 1;
-    }
-    std::ifstream script;
-    if (!options.script.empty()) {
-      script.open(options.script);
-      if (!script) {
-        std::fprintf(stderr, "howzat: cannot read script %s\n", options.script.c_str());
-        window.reset();
-        SDL_Quit();
-        return 2;
-      }
     }
     // A script's frames are not paced: they follow as fast as they are drawn.
     bool vsync = false;
