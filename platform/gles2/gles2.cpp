@@ -160,8 +160,7 @@ struct GlesRenderer::Impl {
   bool warnedOversize = false;
   // The picture kept between frames by renderKept(): a framebuffer of the drawable's size, and what
   // it holds.
-  GLuint keptFramebuffer = 0, keptColour = 0, keptDepth = 0;
-  int keptWidth = 0, keptHeight = 0;
+  Framebuffer keptPicture;
   bool keptValid = false;  // it holds the picture of `lastList`, drawn at the last placement
   DrawList lastList;       // the list the last renderKept() drew, wherever it drew it
   bool haveLast = false;
@@ -178,9 +177,7 @@ struct GlesRenderer::Impl {
   ~Impl() {
     dropPages();
     if (clearFramebuffer) glDeleteFramebuffers(1, &clearFramebuffer);
-    if (keptFramebuffer) glDeleteFramebuffers(1, &keptFramebuffer);
-    if (keptColour) glDeleteTextures(1, &keptColour);
-    if (keptDepth) glDeleteRenderbuffers(1, &keptDepth);
+    deleteFramebuffer(keptPicture);
     if (copyBuffer) glDeleteBuffers(1, &copyBuffer);
     if (copyProgram) glDeleteProgram(copyProgram);
     if (vbo) glDeleteBuffers(1, &vbo);
@@ -819,30 +816,11 @@ struct GlesRenderer::Impl {
 
   // Makes the kept picture's framebuffer the drawable's size and binds it; false when the GL cannot.
   bool bindKept(int width, int height) {
-    if (!keptFramebuffer) {
-      glGenFramebuffers(1, &keptFramebuffer);
-      glGenTextures(1, &keptColour);
-      glGenRenderbuffers(1, &keptDepth);
+    if (width != keptPicture.width || height != keptPicture.height) {
+      keptValid = false;
+      boundPage = -1;  // making its colour texture binds it in place of the batch's
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, keptFramebuffer);
-    if (width == keptWidth && height == keptHeight) return true;
-    keptValid = false;
-    keptWidth = width;
-    keptHeight = height;
-    glBindTexture(GL_TEXTURE_2D, keptColour);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, keptColour, 0);
-    glBindRenderbuffer(GL_RENDERBUFFER, keptDepth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, keptDepth);
-    boundPage = -1;
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
-    keptWidth = keptHeight = 0;
-    return false;
+    return bindFramebuffer(keptPicture, width, height);
   }
 
   // Copies the kept picture onto framebuffer `target`, texel for pixel.
@@ -850,10 +828,11 @@ struct GlesRenderer::Impl {
 #ifndef __EMSCRIPTEN__
     // An OpenGL ES 3 context copies framebuffer to framebuffer, without a draw.
     if (blitFramebuffers) {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, keptFramebuffer);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, keptPicture.framebuffer);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
       glDisable(GL_SCISSOR_TEST);
-      glBlitFramebuffer(0, 0, keptWidth, keptHeight, 0, 0, keptWidth, keptHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      const int w = keptPicture.width, h = keptPicture.height;
+      glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
       glBindFramebuffer(GL_FRAMEBUFFER, target);
       return true;
     }
@@ -876,14 +855,14 @@ struct GlesRenderer::Impl {
       glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glViewport(0, 0, keptWidth, keptHeight);
+    glViewport(0, 0, keptPicture.width, keptPicture.height);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
     glUseProgram(copyProgram);
-    glUniform2f(copyTexel, 1.0f / static_cast<float>(keptWidth), 1.0f / static_cast<float>(keptHeight));
+    glUniform2f(copyTexel, 1.0f / static_cast<float>(keptPicture.width), 1.0f / static_cast<float>(keptPicture.height));
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, keptColour);
+    glBindTexture(GL_TEXTURE_2D, keptPicture.colour);
     boundPage = -1;
     glBindBuffer(GL_ARRAY_BUFFER, copyBuffer);
     glDisableVertexAttribArray(static_cast<GLuint>(aUv));
@@ -933,6 +912,38 @@ struct GlesRenderer::Impl {
     return inPart;
   }
 };
+
+bool bindFramebuffer(Framebuffer& fb, int width, int height) {
+  if (!fb.framebuffer) {
+    glGenFramebuffers(1, &fb.framebuffer);
+    glGenTextures(1, &fb.colour);
+    glGenRenderbuffers(1, &fb.depth);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, fb.framebuffer);
+  if (width == fb.width && height == fb.height) return true;
+  fb.width = width;
+  fb.height = height;
+  glBindTexture(GL_TEXTURE_2D, fb.colour);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fb.colour, 0);
+  glBindRenderbuffer(GL_RENDERBUFFER, fb.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fb.depth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+  fb.width = fb.height = 0;
+  return false;
+}
+
+void deleteFramebuffer(Framebuffer& fb) {
+  if (fb.framebuffer) glDeleteFramebuffers(1, &fb.framebuffer);
+  if (fb.colour) glDeleteTextures(1, &fb.colour);
+  if (fb.depth) glDeleteRenderbuffers(1, &fb.depth);
+  fb = {};
+}
 
 void writeRenderStats(JsonWriter& out, const RenderStats& s, const Redraw& frames) {
   out.key("drawCalls").value(s.drawCalls);

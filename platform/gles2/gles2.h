@@ -48,6 +48,18 @@ struct RendererOptions {
   bool blitKeptPicture = true;
 };
 
+// A framebuffer with a colour texture and a depth buffer, as a window has: the kept picture's, the
+// offscreen screen's. Its GL names are made on the first bind and deleted by deleteFramebuffer(), both
+// with the context current.
+struct Framebuffer {
+  unsigned framebuffer = 0, colour = 0, depth = 0;
+  int width = 0, height = 0;
+};
+// Makes `fb` width x height (a new size loses its picture) and binds it; false when the GL cannot make
+// it complete (it is then made again on the next bind).
+bool bindFramebuffer(Framebuffer& fb, int width, int height);
+void deleteFramebuffer(Framebuffer& fb);
+
 // The members of a `renderstats` reply: the figures of the last draw, and the frames drawn and ticked.
 void writeRenderStats(JsonWriter& out, const RenderStats& stats, const Redraw& frames);
 

@@ -72,43 +72,20 @@ OffscreenRenderer::~OffscreenRenderer() {
   }
   renderer_.reset();
   if (window_) {
-    for (Target* t : {&screen_, &capture_}) {
-      glDeleteFramebuffers(1, &t->framebuffer);
-      glDeleteTextures(1, &t->colour);
-      glDeleteRenderbuffers(1, &t->depth);
-    }
+    deleteFramebuffer(screen_);
+    deleteFramebuffer(capture_);
   }
   window_.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool OffscreenRenderer::bind(Target& t) {
+bool OffscreenRenderer::bind(Framebuffer& t) {
   // The frame size is the platform's; the framebuffer follows it should a test change it.
   const Size frame = platform_.engine().frameSize();
   const int width = static_cast<int>(frame.width), height = static_cast<int>(frame.height);
-  if (!t.framebuffer) {
-    glGenFramebuffers(1, &t.framebuffer);
-    glGenTextures(1, &t.colour);
-    glGenRenderbuffers(1, &t.depth);
-  }
-  glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
-  if (width == t.width && height == t.height) return true;
-  t.width = width;
-  t.height = height;
-  glBindTexture(GL_TEXTURE_2D, t.colour);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour, 0);
-  // A depth buffer as a window has, for a game that draws with the depth test.
-  glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
   // A screen of a new size has lost its picture.
-  if (&t == &screen_) redraw_.invalidate();
-  return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (&t == &screen_ && (width != t.width || height != t.height)) redraw_.invalidate();
+  return bindFramebuffer(t, width, height);
 }
 
 void OffscreenRenderer::present() {
@@ -123,7 +100,7 @@ void OffscreenRenderer::present() {
   redraw_.drawn();
 }
 
-Image OffscreenRenderer::read(Target& t) { return renderer_->readPixels(t.width, t.height); }
+Image OffscreenRenderer::read(Framebuffer& t) { return renderer_->readPixels(t.width, t.height); }
 
 Image OffscreenRenderer::capture() {
   if (!bind(capture_)) return {};

@@ -46,23 +46,18 @@ class OffscreenRenderer {
   const Redraw& redraw() const { return redraw_; }
 
  private:
-  // A framebuffer with a colour texture and a depth buffer (as a window has) of its own size.
-  struct Target {
-    unsigned framebuffer = 0, colour = 0, depth = 0;
-    int width = 0, height = 0;
-  };
   // The frame just run, drawn onto the screen if its picture changed.
   void present();
   // Makes `t` the frame's size and binds it; false when it cannot be made.
-  bool bind(Target& t);
-  Image read(Target& t);
+  bool bind(Framebuffer& t);
+  Image read(Framebuffer& t);
 
   Headless& platform_;
   std::unique_ptr<GlWindow> window_;
   std::unique_ptr<GlesRenderer> renderer_;
   Redraw redraw_;
   DrawList list_;
-  Target screen_, capture_;
+  Framebuffer screen_, capture_;
 };
 
 // Writes RGBA pixels (rows top to bottom) as a PNG; false and *error on failure.
