@@ -23,6 +23,7 @@
 #include "engine/particles.h"
 #include "engine/sprite.h"
 #include "tests/support/json.h"
+#include "tests/support/utf8.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ void checkReply(std::string_view line, const std::string& reply) {
     }
     return;
   }
-  if (reply.find('\n') != std::string::npos || !testjson::validUtf8(reply)) std::abort();
+  if (reply.find('\n') != std::string::npos || !testutf8::valid(reply)) std::abort();
   testjson::Json j;
   try {
     j = testjson::Json::parse(reply);
