@@ -369,6 +369,43 @@ TEST_P(LifelinePoll, BarsPumpThenShowSharesThatAddUpToOneWithTheRightLongestAndC
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LifelinePoll, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
 
+// The poll after 50:50: the two removed options get nothing, the two that remain share the whole, the
+// right one leading with its usual 0.55 to 0.65.
+class LifelinePollAfterFiftyFifty : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(LifelinePollAfterFiftyFifty, RemovedOptionsGetNoShare) {
+  PlaySession s(GetParam());
+  s.at(kShown + 1);
+  const int right = s.right();
+  s.useLifeline(3);
+  const std::array<bool, 4> kept = labelsShown(s);
+  s.useLifeline(1);
+  s.run(8.1 + 0.3 + kFrame);  // bar 0 has settled, and every bar 0.3 s later
+  std::array<double, 4> shares{};
+  double sum = 0;
+  for (int k = 0; k < 4; ++k) {
+    const Json bar = s.g.node("pollBars[" + std::to_string(k) + "]");
+    EXPECT_EQ(bar["actions"].integer(), 0) << k;
+    shares[static_cast<std::size_t>(k)] = bar["scale"][0].num();
+    sum += shares[static_cast<std::size_t>(k)];
+  }
+  for (int k = 0; k < 4; ++k) {
+    const double share = shares[static_cast<std::size_t>(k)];
+    if (!kept[static_cast<std::size_t>(k)]) {
+      EXPECT_EQ(share, 0) << "option " << k << " was removed by 50:50";
+    } else if (k == right) {
+      EXPECT_GE(share, 0.55);
+      EXPECT_LE(share, 0.65);
+    } else {
+      EXPECT_GT(share, 0.3) << "the one wrong option left takes the rest";
+      EXPECT_LT(share, shares[static_cast<std::size_t>(right)]) << "the right one leads";
+    }
+  }
+  EXPECT_NEAR(sum, 1.0, 4e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LifelinePollAfterFiftyFifty, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
+
 TEST(LifelinePlay, PollSharesCoverEveryRightPosition) {
   // The seeds of the poll test between them put the right answer in every position.
   std::array<bool, 4> seen{};
