@@ -24,15 +24,6 @@ int countsFor(int question) {
   return 0;
 }
 
-// Whether the time-over popup is open: the countdown then stays as it ended, even when a reveal that
-// was already under way reaches the moment it would start the next countdown.
-bool timeIsOver(const Playarea& screen) {
-  for (const hz::Node* child : screen.children()) {
-    if (child->className() == TimeOver::kClassName) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void Playarea::createTimer() {
@@ -58,14 +49,13 @@ void Playarea::createTimer() {
 }
 
 void Playarea::ResetTimer() {
-  if (timeIsOver(*this)) return;
   if (const int counts = countsFor(CurrentQuestion); counts > 0) countdown = counts;
   unschedule(kTickKey);
   timerLabel->setString(std::to_string(countdown));
 }
 
 void Playarea::ShowTimer() {
-  if (CurrentQuestion > 9 || timeIsOver(*this)) return;
+  if (CurrentQuestion > 9) return;
   timerBack->setVisible(true);
   timerBack->runAction(fadeIn(1.0));
   // Scheduling the key again restarts its interval: the next count falls a full 2 s from now.
@@ -89,6 +79,8 @@ void Playarea::Tick() {
   countdown -= 1;
   timerLabel->setString(std::to_string(countdown));
   if (countdown <= 0) {
+    // Time over ends the question as a verdict does: nothing of its reveal still to come runs.
+    question.end();
     hz::AudioFront& audio = hz::engine().audio();
     audio.stopEffect(ringToneSoundId);
     audio.stopEffect(musicSoundId);

@@ -46,13 +46,29 @@ void audiancePollCallBack(Playarea& screen, int bar) {
   hz::engine().audio().resumeEffect(screen.musicSoundId);
   const int right = rightPosition(screen);
 
-  // The right option gets 0.55 to 0.65, one wrong option 0.2 to 0.3, and the rest is split between
-  // the other two, so the four shares add up to 1 and the right bar is the longest.
+  // The right option gets 0.55 to 0.65. With all four options on screen one wrong option gets 0.2 to
+  // 0.3 and the rest is split between the other two; after 50:50 the wrong option left gets the
+  // rest and the two removed get nothing. The shares add up to 1 and the right bar is the longest.
+  std::array<bool, 4> removed{};
+  int left = 0;
+  for (std::size_t j = 0; j < removed.size(); ++j) {
+    removed[j] = !screen.answerLabels[j]->visible();
+    if (!removed[j] && static_cast<int>(j) != right) ++left;
+  }
   const float rightShare = drawShare(0.55, 0.65 - 0.55);
-  const float w1 = drawShare(0.2, 0.3 - 0.2);
-  const float rest = 1.0f - rightShare - w1;
-  const float w2 = rest * static_cast<float>(hz::arc4random()) * 0x1p-32f;
-  const float w3 = rest - w2;
+  std::array<float, 3> wrongShares{};
+  if (left >= 3) {
+    const float w1 = drawShare(0.2, 0.3 - 0.2);
+    const float rest = 1.0f - rightShare - w1;
+    const float w2 = rest * static_cast<float>(hz::arc4random()) * 0x1p-32f;
+    wrongShares = {w1, w2, rest - w2};
+  } else {
+    std::size_t next = 0;
+    for (int j = 0; j < 4; ++j) {
+      if (j == right) continue;
+      if (next < wrongShares.size()) wrongShares[next++] = removed[static_cast<std::size_t>(j)] ? 0.0f : (1.0f - rightShare) / static_cast<float>(left);
+    }
+  }
   hz::log("%d %f", right, static_cast<double>(rightShare));
 
   screen.runAction(sequence(delay(5.0), call([&screen] {
@@ -61,7 +77,6 @@ void audiancePollCallBack(Playarea& screen, int bar) {
                             })));
 
   // Every bar, the right one included, stops pumping before it is set, so it ends on its share.
-  const std::array<float, 3> wrongShares{w1, w2, w3};
   std::size_t next = 0;
   for (int j = 0; j < 4; ++j) {
     hz::Sprite* b = screen.pollBars[static_cast<std::size_t>(j)];

@@ -218,9 +218,9 @@ bool Playarea::onTouchBegan(hz::Touch&) {
     case Target::LadderSliding:
       return false;
     case Target::Home:
-      // Leaving ends the question: the steps of its reveal still to come (music, countdown, input back
-      // on) are dropped.
-      ++revealGeneration;
+      // Leaving ends the question: the steps of its reveal still to come (boxes, music, countdown,
+      // input back on) are dropped.
+      LeaveQuestion();
       leaveWithAd(homeButton, 0.5, MainScreen::createScene, [] { hz::engine().audio().stopAllEffects(); });
       return false;
     case Target::Pause:
@@ -292,11 +292,24 @@ const char* Playarea::Phase() const {
   }
   if (PopupOnScreen()) return "popup";
   if (hz::engine().paused()) return "paused";
-  if (!listening() && !listeningForKeys()) return "leaving";
-  // The reveal ends with the bottom panel's slide and the call-back that switches input on.
-  if (bottomPanel->runningActions() > 0) return "revealing";
-  if (!listening()) return "verdict";
+  switch (stage) {
+    case QuestionStage::Revealing: return "revealing";
+    case QuestionStage::Answering: return "answering";
+    case QuestionStage::Judged: return "verdict";
+    case QuestionStage::Leaving: return "leaving";
+  }
   return "answering";
+}
+
+void Playarea::LeaveQuestion() {
+  question.end();
+  stage = QuestionStage::Leaving;
+}
+
+void Playarea::onExit() {
+  // The scene is replaced: the question ends with it.
+  question.end();
+  GameLayer::onExit();
 }
 
 void Playarea::onBackKey() {
@@ -313,6 +326,7 @@ void Playarea::onBackKey() {
     e.resume();
     return;
   }
+  LeaveQuestion();
   DisabledTouch();
   DisabledKeyBack();
   e.replaceScene(MainScreen::createScene(), 1.0);

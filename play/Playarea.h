@@ -19,6 +19,7 @@
 #include "engine/label.h"
 #include "engine/particles.h"
 #include "engine/sprite.h"
+#include "play/QuestionTimeline.h"
 #include "ui/GameLayer.h"
 
 class Playarea : public GameLayer<Playarea> {
@@ -122,6 +123,7 @@ class Playarea : public GameLayer<Playarea> {
  protected:
   bool onTouchBegan(hz::Touch& touch) override;
   void onBackKey() override;
+  void onExit() override;
 
  private:
   // Steps of the touch dispatch that live with their concern: the tap on answer box k and on lifeline
@@ -137,11 +139,16 @@ class Playarea : public GameLayer<Playarea> {
   void RightAnswerCallBack();
 
   // What the draw remembers of this game: the question texts asked so far (blanks trimmed), and the
-  // level of the row on screen (-1 before the first draw). revealGeneration counts the reveals and the
-  // verdicts, so that a timed step of a reveal that was replaced or judged does nothing.
+  // level of the row on screen (-1 before the first draw).
   std::vector<std::string> askedTexts;
   int shownLevel = -1;
-  std::uint32_t revealGeneration = 0;
+  // The question on screen: its timed steps, which whatever ends it drops, and where it stands apart
+  // from the popups over it (Phase).
+  QuestionTimeline question{*this};
+  enum class QuestionStage { Revealing, Answering, Judged, Leaving };
+  QuestionStage stage = QuestionStage::Revealing;
+  // Ends the question for good on the way to the main menu: nothing of it runs any more.
+  void LeaveQuestion();
   // A count waits for a leaving popup (Tick); the countdown then ticks every frame until it falls.
   bool tickHeld = false;
 };

@@ -131,9 +131,9 @@ void Playarea::GenerateNewQuestion() {
     label->setOpacity(255);
   }
 
-  // A reveal replaces any reveal still running: its boxes start again, its music and panel steps are
-  // dropped.
-  const std::uint32_t reveal = ++revealGeneration;
+  // A reveal replaces any reveal still running: none of its steps still to come runs.
+  question.end();
+  stage = QuestionStage::Revealing;
 
   for (std::size_t k = 0; k < answerBoxes.size(); ++k) {
     answerLabels[k]->setDimensions({355, 76});
@@ -142,24 +142,26 @@ void Playarea::GenerateNewQuestion() {
     box->stopAllActions();
     box->setScale(1.0f);
     box->setVisible(false);
-    box->runAction(sequence(delay(3.0 + static_cast<double>(k)), show(), call([] { playEffect("ReadyGo.mp3"); }),
-                            easeBackInOut(sequence(scaleTo(0.2, 1.05f), scaleTo(0.1, 1.0f)))));
+    question.after(3.0 + static_cast<double>(k), [box] {
+      box->setVisible(true);
+      playEffect("ReadyGo.mp3");
+      box->runAction(easeBackInOut(sequence(scaleTo(0.2, 1.05f), scaleTo(0.1, 1.0f))));
+    });
   }
-
-  runAction(sequence(delay(7.0), call([this, reveal] {
-                       if (reveal != revealGeneration) return;
-                       musicSoundId = playEffect("AfterQuestionMusic.mp3", true);
-                     })));
 
   bottomPanel->stopAllActions();
   bottomPanel->setPosition(bottomPanel->position().x, -300);
-  bottomPanel->runAction(sequence(delay(7.0), moveTo(1.0, {0, 0}), call([this, reveal] {
-                                    if (reveal != revealGeneration) return;
-                                    ResetTimer();
-                                    ShowTimer();
-                                    EnabledKeyBack();
-                                    EnabledTouch();
-                                  })));
+  question.after(7.0, [this] {
+    musicSoundId = playEffect("AfterQuestionMusic.mp3", true);
+    bottomPanel->runAction(moveTo(1.0, {0, 0}));
+  });
+  question.after(8.0, [this] {
+    stage = QuestionStage::Answering;
+    ResetTimer();
+    ShowTimer();
+    EnabledKeyBack();
+    EnabledTouch();
+  });
 
   // The ladder: every rung white, the safe rungs yellow, the current rung green and pulsing.
   for (hz::Label* rung : ladderLabels) {
@@ -197,9 +199,10 @@ void Playarea::AnswerTap(int k) {
 }
 
 void Playarea::VerifyAnswer() {
-  // The verdict ends the question: the steps of its reveal still to come (music, countdown, input) are
-  // dropped.
-  ++revealGeneration;
+  // The verdict ends the question: the steps of its reveal still to come (boxes, music, countdown,
+  // input) are dropped.
+  question.end();
+  stage = QuestionStage::Judged;
   HideTimer();
   IsGamePause = false;
   hz::engine().audio().stopEffect(musicSoundId);
@@ -218,7 +221,7 @@ void Playarea::VerifyAnswer() {
     playEffect("LockMusic.mp3");
     ShowRupeesList();
     prizeLabel->setString(rupeesFor(CurrentQuestion));
-    runAction(sequence(delay(4.0), call([this] { RightAnswerCallBack(); })));
+    question.after(4.0, [this] { RightAnswerCallBack(); });
     return;
   }
 

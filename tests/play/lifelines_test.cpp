@@ -243,9 +243,10 @@ TEST(LifelinePlay, SwapWithThreeCountsLeftRunsOutDuringTheNewReveal) {
   EXPECT_LT(s.g.node("bottomPanel")["pos"][1].num(), 0) << "the new question could not be answered yet";
   EXPECT_FALSE(s.g.node("answerBoxes[3]")["visible"].boolean());
 
-  // The swap's reveal goes on to its end under the popup, but the countdown stays as it ended: no
-  // fresh count, no ticking, no second time over.
+  // Time over ends the swap's reveal: its last box stays hidden, and the countdown stays as it ended:
+  // no fresh count, no ticking, no second time over.
   s.run(10 + 100);
+  EXPECT_FALSE(s.g.node("answerBoxes[3]")["visible"].boolean());
   EXPECT_EQ(s.countdown(), 0);
   EXPECT_FALSE(s.screen()->isScheduled("Tick"));
   EXPECT_EQ(s.g.node("timerLabel")["text"].str(), "0");
