@@ -1,7 +1,6 @@
 #include "core/GameState.h"
 
 #include "bank/QuestionBank.h"
-#include "play/Playarea.h"
 
 std::int32_t CurrentQuestion = 1;
 std::vector<std::string> RupeesList;
@@ -11,6 +10,11 @@ bool isPlaySond = true;
 std::int32_t CurrentLanguage = 11;
 bool IsIphone5 = false;
 float I5Width = 0.0f;
+
+std::mt19937& fiftyFiftyGenerator() {
+  static std::mt19937 generator(5489u);
+  return generator;
+}
 
 void buildPrizeLadder() {
   static const char* const kLadder[15] = {"99",       "999",      "9,999",    "99,999",    "1,99,000",

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ extern bool isPlaySond;
 extern std::int32_t CurrentLanguage;
 extern bool IsIphone5;
 extern float I5Width;
+
+// The 50:50 shuffle's generator: seeded 5489 once per run and shared by every use in that run.
+std::mt19937& fiftyFiftyGenerator();
 
 // Appends the 15 rungs of the prize ladder to RupeesList.
 void buildPrizeLadder();

@@ -84,7 +84,7 @@ void Playarea::Tick() {
     hz::AudioFront& audio = hz::engine().audio();
     audio.stopEffect(ringToneSoundId);
     audio.stopEffect(musicSoundId);
-    if (TimeOver* popup = TimeOver::create()) addChild(popup, 1000);
+    OpenPopup<TimeOver>(1000);
     unschedule(kTickKey);
     hz::log("Time Over");
   }

@@ -93,21 +93,17 @@ void audiancePollCallBack(Playarea& screen, int bar) {
 
 }  // namespace
 
-std::mt19937& fiftyFiftyGenerator() {
-  static std::mt19937 generator(5489u);
-  return generator;
-}
-
 void Playarea::LifelineTap(int i) {
   hz::Sprite* icon = lifelineIcons[static_cast<std::size_t>(i)];
-  IsGamePause = true;
-  hz::engine().pause();
   HidePhoneAFriendLifeLine();
   CloseLifeline();
   playEffect("TapSound.mp3");
   TapEffect(icon);
   chosenLifeline = static_cast<std::int32_t>(i);
-  if (auto* popup = LifeLineConfirmationPopup::create()) addChild(popup, 100, kConfirmationTag);
+  if (auto* popup = OpenPopup<LifeLineConfirmationPopup>(100, kConfirmationTag)) {
+    popup->onYes = [this] { LifeLineCallBack(); };
+    popup->onNo = [this] { ShowTimer(); };
+  }
 }
 
 void Playarea::LifeLineCallBack() {

@@ -211,7 +211,6 @@ Playarea::TouchTarget Playarea::TargetAt(hz::Vec2 point) const {
 }
 
 bool Playarea::onTouchBegan(hz::Touch&) {
-  hz::Engine& e = hz::engine();
   const TouchTarget target = TargetAt(touchPoint);
   switch (target.what) {
     case Target::Ignored:
@@ -225,11 +224,8 @@ bool Playarea::onTouchBegan(hz::Touch&) {
       return false;
     case Target::Pause:
       TapEffect(pauseButton);
-      e.pause();
-      e.audio().pauseAllEffects();
-      TapSound();  // after the pause, so that it is heard
-      if (PausePopup* popup = PausePopup::create()) addChild(popup, 100, kPauseTag);
-      IsGamePause = true;
+      if (PausePopup* popup = OpenPopup<PausePopup>(100, kPauseTag)) popup->onContinue = [this] { ShowTimer(); };
+      TapSound();  // after the effects are paused, so that it is heard
       return false;
     case Target::CloseLadder:
       HideRupeesList();
@@ -312,18 +308,55 @@ void Playarea::onExit() {
   GameLayer::onExit();
 }
 
+void Playarea::HoldGame(GameLayerBase& popup, PopupPause pause) {
+  if (pause == PopupPause::None) return;
+  hz::Engine& e = hz::engine();
+  IsGamePause = true;
+  e.pause();
+  if (pause == PopupPause::GameAndEffects) e.audio().pauseAllEffects();
+  holder = &popup;
+  holderPause = pause;
+}
+
+PopupSeat Playarea::SeatFor(GameLayerBase& popup, PopupPause pause) {
+  PopupSeat seat;
+  seat.menuScene = MainScreen::createScene;
+  seat.newGameScene = Playarea::createScene;
+  if (pause == PopupPause::None) return seat;
+  const GameLayerBase* p = &popup;
+  seat.leave = [this, p] { ReleaseGame(*p, false); };
+  seat.gone = [this, p, pause] {
+    // Gone while still holding the game (the back key): released now, the effects with it. Gone after
+    // handing it back: the effects it paused come back now.
+    if (holder == p) {
+      ReleaseGame(*p, true);
+    } else if (pause == PopupPause::GameAndEffects) {
+      hz::engine().audio().resumeAllEffects();
+    }
+  };
+  return seat;
+}
+
+void Playarea::ReleaseGame(const GameLayerBase& popup, bool effectsToo) {
+  if (holder != &popup) return;
+  holder = nullptr;
+  holderPause = PopupPause::None;
+  hz::Engine& e = hz::engine();
+  IsGamePause = false;
+  if (effectsToo) e.audio().resumeAllEffects();
+  e.resume();
+}
+
 void Playarea::onBackKey() {
   hz::Engine& e = hz::engine();
   hz::Node* popup = childByTag(kConfirmationTag);
   if (!popup) popup = childByTag(kPauseTag);
   if (popup) {
     // A popup that has answered a button is on its way out and finishes its own response: the lock is
-    // judged, the lifeline used, the game already resumed. Only one still asking is closed here.
+    // judged, the lifeline used, the game already resumed. Only one still asking is closed here; as it
+    // goes it hands the game back, the sound effects with it.
     if (const auto* layer = dynamic_cast<const GameLayerBase*>(popup); layer && !layer->listening()) return;
     removeChild(popup, true);
-    IsGamePause = false;
-    e.audio().resumeAllEffects();
-    e.resume();
     return;
   }
   LeaveQuestion();

@@ -11,7 +11,7 @@
 
 #include <array>
 #include <cstdint>
-#include <random>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +20,7 @@
 #include "engine/particles.h"
 #include "engine/sprite.h"
 #include "play/QuestionTimeline.h"
+#include "popups/Popup.h"
 #include "ui/GameLayer.h"
 
 class Playarea : public GameLayer<Playarea> {
@@ -63,6 +64,22 @@ class Playarea : public GameLayer<Playarea> {
   void CloseLifeline();
   void ShowPhoneAFriendLifeLine();
   void HidePhoneAFriendLifeLine();
+
+  // The one way a popup comes onto the play screen: makes a popup of class P, holds the game as
+  // P::kPause says (IsGamePause and the whole-game pause; for the pause popup the sound effects too),
+  // adds it at z-order z with the tag and seats it. The popup hands the game back through its seat's
+  // leave (ReleaseGame) when it answers a button; one that goes while it still holds the game (the
+  // back key) releases it as it goes, effects included. nullptr when the popup cannot be made; the
+  // game is then not held.
+  template <class P>
+  P* OpenPopup(int z, std::optional<int> tag = std::nullopt) {
+    P* popup = P::create();
+    if (!popup) return nullptr;
+    HoldGame(*popup, P::kPause);
+    addChild(popup, z, tag);
+    popup->seat(SeatFor(*popup, P::kPause));
+    return popup;
+  }
 
   // The one rule for the touch-began: a tap may open something (a lock, a lifeline confirmation, the
   // pause popup, the way home, the prize ladder) only while the play screen listens and no popup is on
@@ -149,9 +166,13 @@ class Playarea : public GameLayer<Playarea> {
   QuestionStage stage = QuestionStage::Revealing;
   // Ends the question for good on the way to the main menu: nothing of it runs any more.
   void LeaveQuestion();
+
+  // The popup seam (OpenPopup): the popup that holds the game now, and how.
+  void HoldGame(GameLayerBase& popup, PopupPause pause);
+  PopupSeat SeatFor(GameLayerBase& popup, PopupPause pause);
+  void ReleaseGame(const GameLayerBase& popup, bool effectsToo);
+  const GameLayerBase* holder = nullptr;
+  PopupPause holderPause = PopupPause::None;
   // A count waits for a leaving popup (Tick); the countdown then ticks every frame until it falls.
   bool tickHeld = false;
 };
-
-// The 50:50 shuffle's generator: seeded 5489 once per run and shared by every use in that run.
-std::mt19937& fiftyFiftyGenerator();

@@ -186,16 +186,13 @@ void Playarea::GenerateNewQuestion() {
 // The lock on answer box k, which TargetAt chose for the tap.
 void Playarea::AnswerTap(int k) {
   hz::Sprite* box = answerBoxes[static_cast<std::size_t>(k)];
-  IsGamePause = true;
   playEffect("AnswerClickSound.mp3");
   TapEffect(box);
-  ConfirmationPopup* popup = ConfirmationPopup::create();
-  if (popup) {
-    addChild(popup, 1000, kConfirmationTag);
+  if (ConfirmationPopup* popup = OpenPopup<ConfirmationPopup>(1000, kConfirmationTag)) {
     popup->setOption(k);
+    popup->onYes = [this] { VerifyAnswer(); };
   }
   chosenOption = static_cast<std::int32_t>(k);
-  hz::engine().pause();
 }
 
 void Playarea::VerifyAnswer() {
@@ -226,9 +223,8 @@ void Playarea::VerifyAnswer() {
   }
 
   playEffect("WrongAnswerMusic.mp3");
-  WrongAnswerPopup* popup = WrongAnswerPopup::create();
+  WrongAnswerPopup* popup = OpenPopup<WrongAnswerPopup>(1000, kWrongAnswerTag);
   if (!popup) return;
-  addChild(popup, 1000, kWrongAnswerTag);
   popup->setScore(static_cast<std::int32_t>(TotalRupees));
   if (right >= 0 && right < static_cast<int>(answerLabels.size())) {
     const std::string answer = answerLabels[static_cast<std::size_t>(right)]->string();
@@ -242,14 +238,14 @@ void Playarea::RightAnswerCallBack() {
   HideRupeesList();
   if (CurrentQuestion == 15) {
     playEffect("ClappingSound.mp3");
-    if (VantoraPopup* popup = VantoraPopup::create()) addChild(popup, 100, kResultTag);
+    OpenPopup<VantoraPopup>(100, kResultTag);
     return;
   }
   HideTimer();
   playEffect("ClappingSound.mp3");
-  if (RightAnswerPopup* popup = RightAnswerPopup::create()) {
-    addChild(popup, 100, kResultTag);
+  if (RightAnswerPopup* popup = OpenPopup<RightAnswerPopup>(100, kResultTag)) {
     popup->setScore(static_cast<std::int32_t>(TotalRupees));
+    popup->onNext = [this] { GenerateNewQuestion(); };
   }
   CurrentQuestion += 1;
 }

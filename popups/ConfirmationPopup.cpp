@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "play/Playarea.h"
-
 bool ConfirmationPopup::init() {
   addFrame();
 
@@ -29,7 +27,7 @@ void ConfirmationPopup::setOption(int option) {
 }
 
 bool ConfirmationPopup::onTouchBegan(hz::Touch&) {
-  // The verdict runs while the popup is still a child of the play screen; the popup leaves after it.
-  answer(&Playarea::VerifyAnswer);
+  // Yes has the verdict run while the popup is still a child of the play screen; it leaves after it.
+  answer();
   return true;
 }

@@ -1,10 +1,10 @@
 // Asks whether to lock the option just tapped: "Do You want to lock Option A?" … "D?", with Yes and No.
-// Yes resumes the game and 0.2 s later has the play screen judge the answer it remembered, then
-// leaves; No resumes the game and leaves 0.3 s later. The popup must be a child of the play screen.
+// It holds the game while it asks. Yes hands the game back and 0.2 s later runs onYes (the play screen
+// judges the answer it remembered), then leaves; No hands the game back and leaves 0.3 s later.
 //
-//   auto* popup = ConfirmationPopup::create();
-//   playarea->addChild(popup, 1000, 333);
+//   auto* popup = playarea->OpenPopup<ConfirmationPopup>(1000, 333);
 //   popup->setOption(2);                      // "Do You want to lock Option C?"
+//   popup->onYes = [playarea] { playarea->VerifyAnswer(); };
 #pragma once
 
 #include <string_view>

@@ -1,7 +1,5 @@
 #include "popups/LifeLineConfirmationPopup.h"
 
-#include "play/Playarea.h"
-
 bool LifeLineConfirmationPopup::init() {
   addFrame();
 
@@ -17,6 +15,6 @@ bool LifeLineConfirmationPopup::init() {
 bool LifeLineConfirmationPopup::onTouchBegan(hz::Touch&) {
   // The lifeline is applied only after the delay, while the popup is still a child of the screen; No
   // restarts the countdown at once.
-  answer(&Playarea::LifeLineCallBack, &Playarea::ShowTimer);
+  answer();
   return true;
 }

@@ -1,9 +1,11 @@
-// Asks whether to use the lifeline just tapped: a fixed picture with Yes and No. Yes has the play
-// screen apply the remembered lifeline 0.2 s later; No resumes the game and restarts the countdown at
-// once and leaves 0.3 s later. The popup must be a child of the play screen's layer.
+// Asks whether to use the lifeline just tapped: a fixed picture with Yes and No. It holds the game
+// while it asks. Yes hands the game back and 0.2 s later runs onYes (the play screen applies the
+// remembered lifeline); No hands the game back, runs onNo at once (the countdown restarts) and leaves
+// 0.3 s later.
 //
-//   auto* popup = LifeLineConfirmationPopup::create();
-//   playarea->addChild(popup, 100, 333);
+//   auto* popup = playarea->OpenPopup<LifeLineConfirmationPopup>(100, 333);
+//   popup->onYes = [playarea] { playarea->LifeLineCallBack(); };
+//   popup->onNo = [playarea] { playarea->ShowTimer(); };
 #pragma once
 
 #include <string_view>

@@ -1,7 +1,5 @@
 #include "popups/PausePopup.h"
 
-#include "core/GameState.h"
-#include "play/Playarea.h"
 
 using namespace hz::act;
 
@@ -20,18 +18,14 @@ bool PausePopup::init() {
 bool PausePopup::onTouchBegan(hz::Touch&) {
   if (!hit(continueButton)) return true;
 
-  // Listeners go off before the pulse and the sound here, and the game resumes after them.
-  IsGamePause = false;
+  // Listeners go off before the pulse and the sound here, and the game is handed back after them. The
+  // paused effects come back as the popup goes, 0.3 s later.
   DisabledKeyBack();
   DisabledTouch();
   TapEffect(continueButton);
   TapSound();
-  hz::engine().resume();
-  if (auto* screen = dynamic_cast<Playarea*>(parent())) screen->ShowTimer();
-  // The paused effects come back in the same step as the removal, right after it.
-  runAction(sequence(delay(0.3), call([this] {
-                       removeFromParent(true);
-                       hz::engine().audio().resumeAllEffects();
-                     })));
+  leave();
+  if (onContinue) onContinue();
+  runAction(sequence(delay(0.3), removeSelf()));
   return true;
 }

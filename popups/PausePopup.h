@@ -1,11 +1,12 @@
-// Shown while the player has paused the game: "GamePaused.png" and one continue button, which resumes
-// the game, has the play screen restart its countdown, and 0.3 s later leaves and resumes the sound
-// effects paused with the game. The popup must be a child of the play screen's layer.
+// Shown while the player has paused the game: "GamePaused.png" and one continue button. It holds the
+// game and the sound effects while it shows. Continue hands the game back, runs onContinue (the play
+// screen restarts its countdown) and 0.3 s later leaves; the effects come back as it goes.
 //
-//   auto* popup = PausePopup::create();
-//   playarea->addChild(popup, 100, 7897);
+//   auto* popup = playarea->OpenPopup<PausePopup>(100, 7897);
+//   popup->onContinue = [playarea] { playarea->ShowTimer(); };
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "popups/Popup.h"
@@ -13,6 +14,7 @@
 class PausePopup : public Popup<PausePopup> {
  public:
   static constexpr std::string_view kClassName = "PausePopup";
+  static constexpr PopupPause kPause = PopupPause::GameAndEffects;
 
   ~PausePopup() override = default;
 
@@ -20,6 +22,8 @@ class PausePopup : public Popup<PausePopup> {
   bool init();
 
   hz::Sprite* continueButton = nullptr;
+  // Handed by the screen that opens the popup: what continue leads to, at once.
+  std::function<void()> onContinue;
 
  protected:
   bool onTouchBegan(hz::Touch& touch) override;

@@ -2,7 +2,6 @@
 
 #include "core/GameState.h"
 #include "engine/particles.h"
-#include "play/Playarea.h"
 
 using namespace hz::act;
 
@@ -40,7 +39,7 @@ bool RightAnswerPopup::onTouchBegan(hz::Touch&) {
   DisabledTouch();
   TapSound();
   runAction(sequence(delay(0.3), call([this] {
-                       if (auto* screen = dynamic_cast<Playarea*>(parent())) screen->GenerateNewQuestion();
+                       if (onNext) onNext();
                      }),
                      removeSelf()));
   return true;

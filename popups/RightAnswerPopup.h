@@ -1,12 +1,13 @@
 // Shown after a right answer to questions 1 to 14: the prize reached over a shower of banknotes, and
-// a next button that has the play screen draw the next question 0.3 s after the tap.
+// a next button that runs onNext (the play screen draws the next question) 0.3 s after the tap.
 //
-//   auto* popup = RightAnswerPopup::create();
-//   playarea->addChild(popup, 100, 2373);
+//   auto* popup = playarea->OpenPopup<RightAnswerPopup>(100, 2373);
 //   popup->setScore(0);                       // prize text of CurrentQuestion, particles
+//   popup->onNext = [playarea] { playarea->GenerateNewQuestion(); };
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "engine/label.h"
@@ -28,6 +29,8 @@ class RightAnswerPopup : public Popup<RightAnswerPopup> {
   hz::Sprite* prizeBox = nullptr;
   hz::Label* prizeLabel = nullptr;
   hz::Sprite* nextButton = nullptr;
+  // Handed by the screen that opens the popup: what next leads to, 0.3 s after the tap.
+  std::function<void()> onNext;
 
  protected:
   bool onTouchBegan(hz::Touch& touch) override;

@@ -1,7 +1,5 @@
 #include "popups/TimeOver.h"
 
-#include "menus/MainScreen.h"
-
 bool TimeOver::init() {
   addFrame();
 
@@ -20,6 +18,6 @@ bool TimeOver::init() {
 bool TimeOver::onTouchBegan(hz::Touch&) {
   if (!hit(homeButton)) return true;
 
-  leaveWithAd(homeButton, 0.5, MainScreen::createScene);
+  leaveFor(homeButton, 0.5, handed().menuScene);
   return true;
 }

@@ -1,7 +1,7 @@
 // Ends a game whose countdown ran out: "Time Over" on the panel and a Home button, which asks the host
 // for a full-screen ad and half a second later fades to a new main menu. There is no way back.
 //
-//   if (auto* popup = TimeOver::create()) playarea->addChild(popup, 1000);
+//   playarea->OpenPopup<TimeOver>(1000);         // no tag; home leads to the seat's menu scene
 #pragma once
 
 #include <string_view>

@@ -1,8 +1,6 @@
 #include "popups/VantoraPopup.h"
 
 #include "core/GameState.h"
-#include "menus/MainScreen.h"
-#include "play/Playarea.h"
 
 bool VantoraPopup::init() {
   addFrame();
@@ -24,14 +22,14 @@ bool VantoraPopup::init() {
 bool VantoraPopup::onTouchBegan(hz::Touch&) {
   if (hit(homeButton)) {
     // The menu resets the game when it is made.
-    leaveWithAd(homeButton, 0.5, MainScreen::createScene);
+    leaveFor(homeButton, 0.5, handed().menuScene);
   }
   // Tested on every touch, whatever the home test gave.
   if (hit(retryButton)) {
     // The retry sounds twice: once before its pulse and once with it.
     TapSound();
     newGameReset();
-    leaveWithAd(retryButton, 0.5, Playarea::createScene);
+    leaveFor(retryButton, 0.5, handed().newGameScene);
   }
   return true;
 }

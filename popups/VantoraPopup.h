@@ -3,7 +3,7 @@
 // game, to a new play screen. The back key switches the popup's input off (the play screen beneath
 // leaves for the menu).
 //
-//   if (auto* popup = VantoraPopup::create()) playarea->addChild(popup, 100, 2373);
+//   playarea->OpenPopup<VantoraPopup>(100, 2373);   // home and retry lead to the seat's scenes
 #pragma once
 
 #include <string_view>

@@ -1,7 +1,6 @@
 #include "popups/WrongAnswerPopup.h"
 
 #include "core/GameState.h"
-#include "menus/MainScreen.h"
 #include "ui/Helpers.h"
 
 using namespace hz::act;
@@ -52,6 +51,6 @@ bool WrongAnswerPopup::onTouchBegan(hz::Touch&) {
   if (!hit(quitButton)) return true;
 
   newGameReset();
-  leaveWithAd(quitButton, 0.1, MainScreen::createScene);
+  leaveFor(quitButton, 0.1, handed().menuScene);
   return true;
 }

@@ -2,8 +2,7 @@
 // "10,000" or "3,20,000" by the question answered wrong), and a quit button that asks the host for a
 // full-screen ad, resets the game and fades to the main menu 0.1 s later.
 //
-//   auto* popup = WrongAnswerPopup::create();   // prize kept already shown
-//   playarea->addChild(popup, 1000, 2374);
+//   auto* popup = playarea->OpenPopup<WrongAnswerPopup>(1000, 2374);   // prize kept already shown
 //   popup->setScore(0);
 //   popup->SetRightAnswer("Willow wood");
 #pragma once

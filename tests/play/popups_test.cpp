@@ -7,6 +7,8 @@
 
 #include "engine/engine.h"
 #include "flow_session.h"
+#include "menus/MainScreen.h"
+#include "play/Playarea.h"
 #include "popups/ConfirmationPopup.h"
 #include "popups/RightAnswerPopup.h"
 #include "popups/VantoraPopup.h"
@@ -127,10 +129,11 @@ INSTANTIATE_TEST_SUITE_P(Questions, RightPopupScore,
                          [](const auto& i) { return "Question" + std::to_string(i.param.question); });
 
 TEST_F(PopupOnScreen, RightPopupLayoutNextButtonAnimationAndOneDrawForTwoTaps) {
-  RightAnswerPopup* p = RightAnswerPopup::create();
+  Playarea* screen = f.screen();
+  RightAnswerPopup* p = screen->OpenPopup<RightAnswerPopup>(100, 2373);
   ASSERT_NE(p, nullptr);
-  f.screen()->addChild(p, 100, 2373);
   p->setScore(0);
+  p->onNext = [screen] { screen->GenerateNewQuestion(); };  // as the verdict hands it
   const auto list = f.popups("RightAnswerPopup");
   ASSERT_EQ(list.size(), 1u);
   expectChildren(list[0], {{"bgDim", "Shape_BG_Black.png", 512, 384},
@@ -291,6 +294,10 @@ TEST(GrandPrizeBackKey, SwitchesThePopupsInputOff) {
     scene->addChild(layer);
     VantoraPopup* p = VantoraPopup::create();
     ASSERT_NE(p, nullptr);
+    PopupSeat seat;
+    seat.menuScene = MainScreen::createScene;
+    seat.newGameScene = Playarea::createScene;
+    p->seat(seat);
     layer->addChild(p, 100, 2373);
     g.engine().replaceScene(scene);
     g.frames(1);
