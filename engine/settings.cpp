@@ -1,23 +1,10 @@
 #include "engine/settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
-#include <vector>
 
 #include "engine/log.h"
 
 namespace hz {
-
-namespace {
-
-std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-}  // namespace
 
 // ---- Storage -------------------------------------------------------------------------------------
 
@@ -27,87 +14,6 @@ bool MemorySettingsStorage::write(std::string_view content) {
   }
   content_ = std::string(content);
   ++writes_;
-  return true;
-}
-
-std::optional<std::string> FileSettingsStorage::read() {
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) {
-      log("Could not read settings \"%s\": %s", path_.c_str(), std::strerror(errno));
-    }
-    return std::nullopt;
-  }
-  std::string content;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      log("Could not read settings \"%s\": %s", path_.c_str(), std::strerror(errno));
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) {
-      break;
-    }
-    content.append(chunk, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return content;
-}
-
-bool FileSettingsStorage::write(std::string_view content) {
-  // One fixed name beside the file: a write cut short by a crash leaves at most this one file, and the
-  // next write starts it afresh.
-  const std::string tempPath = path_ + ".tmp";
-  const char* temp = tempPath.c_str();
-  const int fd = ::open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error_ = errnoText("cannot create a temporary file");
-    return false;
-  }
-  auto abandon = [&](const char* what) {
-    error_ = errnoText(what);
-    ::close(fd);
-    ::unlink(temp);
-    return false;
-  };
-  size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return abandon("write failed");
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) {
-    return abandon("fsync failed");
-  }
-  if (::close(fd) != 0) {
-    error_ = errnoText("close failed");
-    ::unlink(temp);
-    return false;
-  }
-  if (::rename(temp, path_.c_str()) != 0) {
-    error_ = errnoText("rename failed");
-    ::unlink(temp);
-    return false;
-  }
-  // The rename is only durable once the folder's entry is on disk too.
-  const size_t slash = path_.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  error_.clear();
   return true;
 }
 

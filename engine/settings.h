@@ -1,9 +1,9 @@
 // Settings: a small store of floats and bools by key that survives restarts.
 //
-//   hz::Settings settings(std::make_unique<hz::FileSettingsStorage>(dir + "/settings.txt"));
-//   settings.load();                          // a corrupt file is one log line and an empty store
-//   settings.setFloat("MusicVolume", 0.5f);
-//   settings.flush();                         // written to a new file, then renamed into place
+//   hz::Settings settings(std::move(storage));  // a SettingsStorage: memory here, a file or
+//   settings.load();                            //   localStorage in the platform layer
+//   settings.setFloat("MusicVolume", 0.5f);     // a corrupt text is one log line and an empty store
+//   settings.flush();
 //
 // The stored text is
 //   settings 1                  the header line: the application's own (AppDescription), or this
@@ -55,24 +55,6 @@ class MemorySettingsStorage : public SettingsStorage {
   std::optional<std::string> content_;
   bool failWrites_ = false;
   int writes_ = 0;
-};
-
-// A file. write() puts the content in a new file beside it, syncs it, renames it over the old one and
-// syncs the folder, so the file always holds either the old content or the new, never a part.
-class FileSettingsStorage : public SettingsStorage {
- public:
-  explicit FileSettingsStorage(std::string path) : path_(std::move(path)) {}
-
-  // A missing file is nullopt; an unreadable one also logs a line.
-  std::optional<std::string> read() override;
-  bool write(std::string_view content) override;
-  std::string lastError() const override { return error_; }
-
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  std::string error_;
 };
 
 class Settings {

@@ -20,6 +20,7 @@
 #include "engine/log.h"
 #include "engine/options.h"
 #include "engine/settings.h"
+#include "platform/storage/file_settings.h"
 #include "platform/desktop/desktop_host.h"
 #include "platform/desktop/gl_window.h"
 #include "platform/desktop/mixer_audio.h"

@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/options.h"
 #include "engine/settings.h"
+#include "platform/storage/file_settings.h"
 #include "platform/headless/headless_audio.h"
 
 namespace hz {

@@ -25,6 +25,7 @@
 
 #include "engine/log.h"
 #include "engine/settings.h"
+#include "platform/storage/file_settings.h"
 
 namespace hz {
 namespace {
@@ -190,24 +191,27 @@ TEST_F(SettingsCrash, KilledMidFlushLeavesThePreviousOrTheNewContent) {
     Settings reader(std::make_unique<FileSettingsStorage>(path_));
     reader.load();
     setLogSink(std::move(previousSink));
-    EXPECT_TRUE(lines.empty()) << "kill " << kill << ": " << lines.front();
+    // At most the line saying a temporary was removed.
+    for (const std::string& line : lines) {
+      EXPECT_NE(line.find("left by a save that did not finish"), std::string::npos) << "kill " << kill << ": " << line;
+    }
     ASSERT_EQ(reader.values(), contentOf(next ? finished + 1 : finished)) << "kill " << kill;
     stored = next ? finished + 1 : finished;
 
-    // Anything else in the folder is a temporary file of an interrupted write.
+    // The reader's start removed the temporary file of an interrupted write, if the kill left one.
     int strays = 0;
     for (const std::string& name : entries(dir_)) {
       if (name == "settings.txt") continue;
-      EXPECT_EQ(name, "settings.txt.tmp");
+      ADD_FAILURE() << "kill " << kill << ": left in the folder after the next start: " << name;
       ++strays;
     }
     strayMax = std::max(strayMax, strays);
   }
-  EXPECT_LE(strayMax, 1) << "interrupted writes must not pile up files";
+  EXPECT_EQ(strayMax, 0) << "interrupted writes must not pile up files";
   // The run reached far enough to matter: most kills came after at least one new generation.
   EXPECT_GT(stored, static_cast<std::uint32_t>(kKills / 2));
   std::printf("settings crash: %d kills, file at generation %u, %d kills found the generation being written, "
-              "at most %d stray temporary files\n",
+              "at most %d stray temporary files after the next start\n",
               kKills, stored, newer, strayMax);
 }
 

@@ -8,6 +8,7 @@
 #include "core/AppDelegate.h"
 #include "core/GameState.h"
 #include "engine/settings.h"
+#include "platform/storage/file_settings.h"
 #include "support/game_driver.h"
 
 namespace {

@@ -4,16 +4,12 @@
 
 #include <bit>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "fixtures/log_capture.h"
 
 namespace hz {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Keys with the characters a naive format would trip on.
 void fillSample(Settings& s) {
@@ -181,85 +177,6 @@ TEST(Settings, FailedFlushIsFalseAndOneLine) {
   EXPECT_TRUE(s.flush());
   EXPECT_EQ(s.flushCount(), 2);
   EXPECT_EQ(mem->content(), Settings::serialize(s.values()));
-}
-
-class FileSettingsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("settings_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) {
-      names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  fs::path dir_;
-};
-
-TEST_F(FileSettingsTest, MissingFileIsNothingStored) {
-  FileSettingsStorage storage((dir_ / "settings.txt").string());
-  test::LogCapture logs;
-  EXPECT_EQ(storage.read(), std::nullopt);
-  EXPECT_TRUE(logs.lines.empty());
-}
-
-TEST_F(FileSettingsTest, WritesReplaceTheFileAndLeaveNoTemporaryFiles) {
-  const std::string path = (dir_ / "settings.txt").string();
-  {
-    Settings s(std::make_unique<FileSettingsStorage>(path));
-    s.setFloat("volume", 0.3f);
-    ASSERT_TRUE(s.flush());
-  }
-  {
-    std::ofstream(dir_ / "unrelated.txt") << "keep me";
-  }
-  EXPECT_EQ(entries(), (std::vector<std::string>{"settings.txt", "unrelated.txt"}));
-  Settings s(std::make_unique<FileSettingsStorage>(path));
-  s.load();
-  EXPECT_EQ(s.getFloat("volume"), 0.3f);
-  s.setBool("sound", false);
-  // Each flush renames a complete new file into place: the path never holds a part of one.
-  for (int i = 0; i < 5; ++i) {
-    s.setFloat("counter", static_cast<float>(i));
-    ASSERT_TRUE(s.flush());
-    std::ifstream in(path, std::ios::binary);
-    const std::string onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(onDisk, Settings::serialize(s.values()));
-  }
-  EXPECT_EQ(entries(), (std::vector<std::string>{"settings.txt", "unrelated.txt"}));
-  Settings again(std::make_unique<FileSettingsStorage>(path));
-  again.load();
-  EXPECT_EQ(again.values(), s.values());
-}
-
-TEST_F(FileSettingsTest, AFailedWriteKeepsTheOldFileAndCleansUp) {
-  // The target is a folder, so the final rename fails after the new file was written in full.
-  const fs::path target = dir_ / "settings.txt";
-  fs::create_directories(target);
-  std::ofstream(target / "inside") << "old";
-  FileSettingsStorage storage(target.string());
-  EXPECT_FALSE(storage.write("settings 1\nend 0\n"));
-  EXPECT_FALSE(storage.lastError().empty());
-  EXPECT_EQ(entries(), (std::vector<std::string>{"settings.txt"}));
-  EXPECT_TRUE(fs::exists(target / "inside"));
-
-  // A folder that does not exist: nothing is created anywhere.
-  FileSettingsStorage nowhere((dir_ / "no" / "such" / "settings.txt").string());
-  EXPECT_FALSE(nowhere.write("x"));
-  EXPECT_FALSE(fs::exists(dir_ / "no"));
-
-  Settings s(std::make_unique<FileSettingsStorage>((dir_ / "no" / "settings.txt").string()));
-  test::LogCapture logs;
-  EXPECT_FALSE(s.flush());
-  ASSERT_EQ(logs.lines.size(), 1u);
-  EXPECT_NE(logs.lines[0].find("Could not save settings"), std::string::npos);
 }
 
 }  // namespace
