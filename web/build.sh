@@ -51,13 +51,24 @@ cp "$root/web/manifest.webmanifest" "$root"/web/icon-*.png "$out/"
 files=(./ index.html manifest.webmanifest howzat.js howzat.wasm)
 for f in "$out"/howzat-*.data "$out"/icon-*.png; do files+=("$(basename "$f")"); done
 version=$(cd "$out" && cat "${files[@]:2}" "$root/web/index.html" "$root/web/sw.js" | sha256sum | cut -c1-16)
-list=$(printf '"%s",' "${files[@]}")
-sed -e "s|__HOWZAT_VERSION__|$version|" -e "s|__HOWZAT_FILES__|[${list%,}]|" "$root/web/sw.js" > "$out/sw.js"
 # The page gets its cache name and the package table (JSON).
 "$py" - "$root/web/index.html" "$out/index.html" "$version" "$toc" <<'PY'
 import sys
 src, dst, version, toc = sys.argv[1:5]
 page = open(src, encoding='utf-8').read()
 open(dst, 'w', encoding='utf-8').write(page.replace('__HOWZAT_VERSION__', version).replace('__HOWZAT_PACKAGES__', toc))
+PY
+# The worker gets the version and each file's size and SHA-256, which it checks every copy against
+# ("./" is the page, index.html).
+"$py" - "$root/web/sw.js" "$out" "$version" "${files[@]}" <<'PY'
+import hashlib, json, os, sys
+src, out, version, *files = sys.argv[1:]
+table = {}
+for name in files:
+    data = open(os.path.join(out, 'index.html' if name == './' else name), 'rb').read()
+    table[name] = [len(data), hashlib.sha256(data).hexdigest()]
+worker = open(src, encoding='utf-8').read()
+worker = worker.replace('__HOWZAT_VERSION__', version).replace('__HOWZAT_FILES__', json.dumps(table, separators=(',', ':')))
+open(os.path.join(out, 'sw.js'), 'w', encoding='utf-8').write(worker)
 PY
 echo "web/build.sh: built $out (version $version)"

@@ -11,7 +11,10 @@
 // timeouts only stop a stuck test.
 import assert from 'node:assert/strict';
 import { Buffer } from 'node:buffer';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
@@ -22,6 +25,7 @@ export const PHONE = {
   isMobile: true,
 };
 const DESIGN = { width: 1024, height: 768 };
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 
 // Debian's Chromium (or HOWZAT_CHROMIUM) for the tests of one file, started before them and closed
 // after: WebGL on its software rasteriser, as there is no GPU here. Checks HOWZAT_WEB_URL, which
@@ -260,6 +264,29 @@ export class HowzatPage {
       return diff / ((x.data.length / 4) * 3);
     }, [Buffer.from(a).toString('base64'), Buffer.from(b).toString('base64')]);
   }
+}
+
+// Serves the folder with web/serve.py on a free port until the test ends; its address.
+export function serveFolder(t, dir) {
+  const server = spawn('/usr/bin/python3', [path.join(ROOT, 'web', 'serve.py'), '--port', '0', '--dir', dir],
+                       { stdio: ['ignore', 'pipe', 'inherit'] });
+  t.after(() => server.kill());
+  return new Promise((resolve, reject) => {
+    let out = '';
+    server.stdout.on('data', (d) => {
+      out += d;
+      const m = /http:\/\/127\.0\.0\.1:\d+\//.exec(out);
+      if (m) resolve(m[0]);
+    });
+    server.on('exit', (code) => reject(new Error(`web/serve.py stopped (exit ${code}): ${out}`)));
+  });
+}
+
+// The worker's version, file list and each file's size and digest, as web/build.sh wrote them into sw.js.
+export function workerBuild(dir) {
+  const sw = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
+  const table = JSON.parse(/const FILES = (\{.*\});/.exec(sw)[1]);  // name -> [size, SHA-256]
+  return { version: /const VERSION = '([0-9a-f]+)';/.exec(sw)[1], files: Object.keys(table), table };
 }
 
 // From the menu to the play screen with its first question drawn; the game time of the draw.

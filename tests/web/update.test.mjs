@@ -8,12 +8,13 @@
 //   web/build.sh && HOWZAT_WEB_URL=unused node --test tests/web/update.test.mjs   (web/test.sh runs it)
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { Buffer } from 'node:buffer';
+import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { answer, chromiumForTests, phonePage, startGame } from './howzat_page.mjs';
+import { answer, chromiumForTests, phonePage, serveFolder, startGame, workerBuild } from './howzat_page.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -22,28 +23,6 @@ const OUTPUT = path.join(root, 'build', 'web-tests');
 const WAIT = 120000;
 
 const chrome = chromiumForTests(OUTPUT);
-
-// Serves the folder with web/serve.py on a free port until the test ends; its address.
-function serve(t, dir) {
-  const server = spawn('/usr/bin/python3', [path.join(root, 'web', 'serve.py'), '--port', '0', '--dir', dir],
-                       { stdio: ['ignore', 'pipe', 'inherit'] });
-  t.after(() => server.kill());
-  return new Promise((resolve, reject) => {
-    let out = '';
-    server.stdout.on('data', (d) => {
-      out += d;
-      const m = /http:\/\/127\.0\.0\.1:\d+\//.exec(out);
-      if (m) resolve(m[0]);
-    });
-    server.on('exit', (code) => reject(new Error(`web/serve.py stopped (exit ${code}): ${out}`)));
-  });
-}
-
-// The worker's version and file list, as web/build.sh wrote them into sw.js.
-function workerBuild(dir) {
-  const sw = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
-  return { version: /const VERSION = '([0-9a-f]+)';/.exec(sw)[1], files: JSON.parse(/const FILES = (\[.*\]);/.exec(sw)[1]) };
-}
 
 // The page's caches, and for the build's own (opened only if it is there: opening makes one), the files
 // of its list it lacks and its copy of the page.
@@ -64,7 +43,7 @@ test('a new build replaces the old one: its cache, the running page, offline pla
   fs.rmSync(site, { recursive: true, force: true });
   fs.cpSync(BUILD, site, { recursive: true });
   const old = workerBuild(site);
-  const url = await serve(t, site);
+  const url = await serveFolder(t, site);
 
   const { context, page, game } = await phonePage(chrome, t);
   const lines = [];
@@ -80,12 +59,18 @@ test('a new build replaces the old one: its cache, the running page, offline pla
 
   // The new build: a new version in the worker and the page, written in place as a deploy does.
   const next = { version: old.version === 'feedc0defeedc0de' ? 'c0defeedc0defeed' : 'feedc0defeedc0de', files: old.files };
-  for (const f of ['sw.js', 'index.html']) {
+  // The page changes, so the worker's size and digest of it do too.
+  const pageText = fs.readFileSync(path.join(site, 'index.html'), 'utf8').replaceAll(old.version, next.version);
+  const pageEntry = JSON.stringify([Buffer.byteLength(pageText), createHash('sha256').update(pageText).digest('hex')]);
+  const workerText = fs.readFileSync(path.join(site, 'sw.js'), 'utf8').replaceAll(old.version, next.version)
+    .replace(/"\.\/":\[[^\]]*\]/, `"./":${pageEntry}`).replace(/"index\.html":\[[^\]]*\]/, `"index.html":${pageEntry}`);
+  for (const [f, text] of [['sw.js', workerText], ['index.html', pageText]]) {
     const file = path.join(site, f);
-    fs.writeFileSync(`${file}.new`, fs.readFileSync(file, 'utf8').replaceAll(old.version, next.version));
+    fs.writeFileSync(`${file}.new`, text);
     fs.renameSync(`${file}.new`, file);
   }
-  assert.deepEqual(workerBuild(site), next);
+  const written = workerBuild(site);
+  assert.deepEqual({ version: written.version, files: written.files }, next);
 
   // The return: the old worker answers, the new one takes over and the page starts again as the new
   // build, untouched; the new build's cache holds every file and the old cache is gone.
