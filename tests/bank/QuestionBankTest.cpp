@@ -1,6 +1,8 @@
 // The loaded bank: shape, fill order, the fixed rows, and the content rules a program can check.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -211,6 +213,88 @@ TEST_F(QuestionBank, RightPositionsAreSpreadOverAllFourOptions) {
   for (int p = 0; p < 4; ++p) {
     EXPECT_GE(overall[p] * 100, 15 * static_cast<int>(kTotalRows)) << "position " << "ABCD"[p];
     EXPECT_LE(overall[p] * 100, 35 * static_cast<int>(kTotalRows)) << "position " << "ABCD"[p];
+  }
+}
+
+// Words of a text, lower-cased: runs of ASCII letters and digits (so "India’s" gives "india" and "s").
+std::vector<std::string> words(const std::string& text) {
+  std::vector<std::string> out;
+  std::string word;
+  for (char c : text + " ") {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x80 && std::isalnum(u)) {
+      word += static_cast<char>(std::tolower(u));
+    } else if (!word.empty()) {
+      out.push_back(word);
+      word.clear();
+    }
+  }
+  return out;
+}
+
+// Does a question word point at this option? Either the two words open with the same four letters
+// ("Ranji" and "Ranjitsinhji", "Dilscoop" and "Dilshan"), or the question spells out the option's number
+// ("The Hundred" and "100").
+bool pointsAt(const std::string& questionWord, const std::string& optionText) {
+  static const std::map<std::string, std::string> kNumberWords = {
+      {"two", "2"},     {"three", "3"},    {"four", "4"},     {"five", "5"},    {"six", "6"},
+      {"seven", "7"},   {"eight", "8"},    {"nine", "9"},     {"ten", "10"},    {"eleven", "11"},
+      {"twelve", "12"}, {"twenty", "20"},  {"fifty", "50"},   {"hundred", "100"}, {"thousand", "1000"}};
+  const auto number = kNumberWords.find(questionWord);
+  for (const std::string& word : words(optionText)) {
+    if (number != kNumberWords.end() && word == number->second) return true;
+    if (questionWord.size() >= 4 && word.size() >= 4 && word.compare(0, 4, questionWord, 0, 4) == 0) return true;
+  }
+  return false;
+}
+
+// The question word that gives a row's answer away: it points at the right option while no word of the
+// question points at a wrong one (a hint shared with a wrong option is no longer a giveaway). "" if none.
+std::string giveaway(const std::string& question, const std::array<std::string, 4>& options, int right) {
+  std::string pointer;
+  for (const std::string& word : words(question)) {
+    for (int p = 0; p < 4; ++p) {
+      if (!pointsAt(word, options[static_cast<std::size_t>(p)])) continue;
+      if (p != right) return "";
+      if (pointer.empty()) pointer = word;
+    }
+  }
+  return pointer;
+}
+
+TEST(Giveaway, FindsAQuestionWordThatPointsAtTheRightOptionAlone) {
+  struct Case {
+    const char* question;
+    std::array<std::string, 4> options;
+    int right;
+    const char* word;
+  };
+  const Case cases[] = {
+      {"The Ranji Trophy is named after which cricketer?",
+       {"K.S. Duleepsinhji", "K.S. Ranjitsinhji", "C.K. Nayudu", "Vijay Hazare"}, 1, "ranji"},
+      {"How many balls does each side receive in an innings of The Hundred?", {"100", "120", "90", "96"}, 0,
+       "hundred"},
+      {"The \xE2\x80\x98" "Dilscoop\xE2\x80\x99 shot is named after which batter?",
+       {"Sanath Jayasuriya", "Tillakaratne Dilshan", "Mahela Jayawardene", "Kumar Sangakkara"}, 1, "dilscoop"},
+      // The word points at a wrong option as well, or only at a wrong one: no giveaway.
+      {"Which Test ground is in Kolkata?", {"Eden Gardens", "Kolkata Oval", "Kolkata Park", "Lord\xE2\x80\x99s"}, 0, ""},
+      {"How many stumps make up one wicket, counting the middle stump?", {"2", "3", "4", "Stumps"}, 1, ""},
+      {"Which side became the first Australian team to tour England?",
+       {"A Victorian XI", "An Aboriginal team", "A New South Wales XI", "A combined Australian XI"}, 1, ""},
+      {"Who was the first batter to reach 10,000 runs in Test cricket?",
+       {"Sunil Gavaskar", "Allan Border", "Brian Lara", "Sachin Tendulkar"}, 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(giveaway(c.question, c.options, c.right), c.word) << c.question;
+}
+
+TEST_F(QuestionBank, NoQuestionGivesItsAnswerAway) {
+  for (std::size_t level = 0; level < 20; ++level) {
+    for (std::size_t i = 0; i < Question[level].size(); ++i) {
+      const std::array<std::string, 4> options = {option(level, i, 0), option(level, i, 1), option(level, i, 2),
+                                                  option(level, i, 3)};
+      EXPECT_EQ(giveaway(Question[level][i], options, RightAnswerIndex[level][i]), "")
+          << "row " << level << "," << i << ": " << Question[level][i];
+    }
   }
 }
 
