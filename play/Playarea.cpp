@@ -299,6 +299,9 @@ const char* Playarea::Phase() const {
 
 void Playarea::LeaveQuestion() {
   question.end();
+  // The count stands as it was on the way out: no count falls, and no time-over popup opens, in the
+  // half second before the menu.
+  PauseTimer();
   stage = QuestionStage::Leaving;
 }
 

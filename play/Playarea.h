@@ -164,7 +164,8 @@ class Playarea : public GameLayer<Playarea> {
   QuestionTimeline question{*this};
   enum class QuestionStage { Revealing, Answering, Judged, Leaving };
   QuestionStage stage = QuestionStage::Revealing;
-  // Ends the question for good on the way to the main menu: nothing of it runs any more.
+  // Ends the question for good on the way to the main menu: nothing of it runs any more, the countdown
+  // included.
   void LeaveQuestion();
 
   // The popup seam (OpenPopup): the popup that holds the game now, and how.

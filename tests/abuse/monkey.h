@@ -7,6 +7,12 @@
 //   - CurrentQuestion within 1 to 15; each confirmed lock gives exactly one verdict;
 //   - at most one question-music loop and one ring-tone loop, the ring tone only while the phone
 //     display is open; on the main menu no game sound loops;
+//   - after a question's verdict, time over or the home button nothing of that question changes (its
+//     texts, which answer boxes and option texts are shown, the countdown) and none of its sounds starts
+//     until the next question is drawn; after time over no sound starts but the popup's own button;
+//   - the phase is one of the documented ones, and after a question has ended it is only the verdict,
+//     a popup or the way out (never the reveal, answering or a lock of the ended question);
+//   - after 50:50 the poll's bars of the two removed options settle on 0;
 //   - the back key and time lead back to the main menu (every 1,500 events).
 // A failure names its seed and event number; the same seed replays it.
 //
@@ -16,9 +22,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -52,7 +60,10 @@ class Monkey {
     platform_ = std::make_unique<hz::Headless>(opt, createApplication());
     // Question draws come through the log; everything is still passed on to the driver's capture.
     previousSink_ = hz::setLogSink([this](std::string_view line) {
-      if (line.starts_with("Generate Right Answer::")) verdictsThisQuestion_ = 0;
+      if (line.starts_with("Generate Right Answer::")) {
+        verdictsThisQuestion_ = 0;
+        ended_.reset();
+      }
       if (previousSink_) previousSink_(line);
     });
     platform_->launch();
@@ -243,9 +254,11 @@ class Monkey {
     if (!scene) return fail(r, "no running scene");
     // Each verdict sounds once, for a lock confirmed before it, and once per question; what the
     // event sounded comes before what it left on screen.
+    std::vector<std::string> started;
     for (const hz::AudioEvent& e : engine().audio().takeEvents()) {
       trackLoops(e);
       if (e.op != "playEffect") continue;
+      started.push_back(e.file);
       if (e.file == "LockMusic.mp3" || e.file == "WrongAnswerMusic.mp3") {
         ++verdicts_;
         if (locksDue_ == 0) return fail(r, "a verdict without a confirmed lock");
@@ -260,6 +273,7 @@ class Monkey {
     if (!play) locksDue_ = 0;
     inPlay_ = play != nullptr;
     if (countTag(*scene, 333) > 1) return fail(r, "two popups tagged 333");
+    if (!checkQuestionEnd(r, play, started)) return;
     if (engine().transition() || background_) return;
 
     Popups p;
@@ -281,6 +295,103 @@ class Monkey {
       return fail(r, "the ring tone plays with the phone display closed");
     }
     if (menu && !loops_.empty()) return fail(r, "a game sound loops on the main menu: " + loops_.begin()->second);
+    if (play) checkPollAfterFiftyFifty(r, *play);
+  }
+
+  // What of a question a player sees: its texts, which boxes and option texts are shown, the count.
+  struct QuestionLook {
+    std::string question;
+    std::array<std::string, 4> options;
+    std::array<bool, 4> boxes{}, texts{};
+    int countdown = 0;
+    std::string count;
+    bool operator==(const QuestionLook&) const = default;
+  };
+  static QuestionLook lookOf(const Playarea& p) {
+    QuestionLook l;
+    l.question = p.questionLabel->string();
+    for (std::size_t k = 0; k < 4; ++k) {
+      l.options[k] = p.answerLabels[k]->string();
+      l.boxes[k] = p.answerBoxes[k]->visible();
+      l.texts[k] = p.answerLabels[k]->visible();
+    }
+    l.countdown = p.countdown;
+    l.count = p.timerLabel->string();
+    return l;
+  }
+  static std::string describe(const QuestionLook& l) {
+    std::string s = "boxes ";
+    for (bool b : l.boxes) s += b ? "1" : "0";
+    s += " texts ";
+    for (bool b : l.texts) s += b ? "1" : "0";
+    return s + " count " + std::to_string(l.countdown) + " \"" + l.count + "\"";
+  }
+
+  // A question ended (its verdict, time over, home): how, on which screen, and what it looked like.
+  struct Ended {
+    const Playarea* screen;
+    std::string how;
+    QuestionLook look;
+  };
+
+  bool checkQuestionEnd(MonkeyResult& r, const Playarea* play, const std::vector<std::string>& started) {
+    static constexpr std::string_view kPhases[] = {"revealing", "answering", "locking", "verdict",
+                                                   "popup",     "paused",    "leaving"};
+    static constexpr std::string_view kQuestionSounds[] = {
+        "ReadyGo.mp3",          "AfterQuestionMusic.mp3", "AnswerClickSound.mp3",    "LockMusic.mp3",
+        "WrongAnswerMusic.mp3", "AudiancePollSound.mp3",  "PhoneAFriendRingTone.mp3"};
+    if (!play) {
+      ended_.reset();
+      return true;
+    }
+    const std::string_view phase = play->Phase();
+    if (std::find(std::begin(kPhases), std::end(kPhases), phase) == std::end(kPhases)) {
+      fail(r, "phase " + std::string(phase) + " is not a documented one");
+      return false;
+    }
+    if (ended_ && ended_->screen == play) {
+      for (const std::string& f : started) {
+        const bool own = std::find(std::begin(kQuestionSounds), std::end(kQuestionSounds), f) != std::end(kQuestionSounds);
+        if (own || (ended_->how == "time over" && f != "ButtonSound.mp3")) {
+          fail(r, f + " started after the question's " + ended_->how);
+          return false;
+        }
+      }
+      if (const QuestionLook now = lookOf(*play); !(now == ended_->look)) {
+        fail(r, "the question changed after its " + ended_->how + ": " + describe(ended_->look) + " -> " + describe(now));
+        return false;
+      }
+      if (phase != "verdict" && phase != "popup" && phase != "leaving" && phase != "paused") {
+        fail(r, "phase " + std::string(phase) + " after the question's " + ended_->how);
+        return false;
+      }
+    } else {
+      ended_.reset();
+      // This event ended the question: a verdict sounded, the time-over popup opened, or home left.
+      std::string how;
+      for (const std::string& f : started) {
+        if (f == "LockMusic.mp3" || f == "WrongAnswerMusic.mp3") how = "verdict";
+      }
+      if (findClass(play, "TimeOver")) how = "time over";
+      if (phase == "leaving") how = "home";
+      if (!how.empty()) ended_ = Ended{play, how, lookOf(*play)};
+    }
+    return true;
+  }
+
+  // Once the poll's bars have settled (none runs an action) while the poll is open after 50:50, the
+  // two options whose texts 50:50 removed show nothing.
+  void checkPollAfterFiftyFifty(MonkeyResult& r, const Playarea& p) {
+    if (!p.lifelineOpen || p.chosenLifeline != 1) return;
+    for (const hz::Sprite* bar : p.pollBars) {
+      if (bar->runningActions() > 0) return;
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (!p.answerLabels[k]->visible() && p.pollBars[k]->scaleX() != 0.0f) {
+        return fail(r, "the poll gives option " + std::to_string(k) + ", removed by 50:50, a share of " +
+                           std::to_string(p.pollBars[k]->scaleX()));
+      }
+    }
   }
 
   // From any state, the back key and some time lead to the main menu.
@@ -314,5 +425,6 @@ class Monkey {
   bool background_ = false;
   bool inPlay_ = false;
   std::string badReply_;
+  std::optional<Ended> ended_;
   std::vector<std::string> history_;
 };

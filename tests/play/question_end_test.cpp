@@ -293,3 +293,26 @@ TEST(HomeInRevealBoxes, NoBoxAppearsOnTheWayToTheMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// The home button with the last count about to fall: on the way to the menu the count stands, and no
+// time-over popup opens in the half second before the menu.
+TEST(HomeWithTheLastCountDue, TheCountStandsAndNoTimeOverOpens) {
+  PlaySession s;
+  s.at(8.0);
+  s.screen()->countdown = 1;  // the count due at 10 s is the last
+  s.at(9.8);
+  s.g.tapNode("homeButton");
+  s.g.audio();
+  for (int i = 0; i < 29; ++i) {
+    s.run(1.0 / 60);
+    ASSERT_EQ(s.countdown(), 1) << "at " << s.since() << " s";
+    ASSERT_TRUE(s.popups("TimeOver").empty()) << "at " << s.since() << " s";
+  }
+  EXPECT_TRUE(GameDriver::events(s.g.audio(), "playEffect").empty());
+  s.run(0.1);
+  EXPECT_EQ(s.g.scene(), "MainScreen");
+}
+
+}  // namespace
