@@ -8,6 +8,7 @@
 #include "engine/json.h"
 #include "engine/log.h"
 #include "menus/SplashScreen.h"
+#include "ui/GameLayer.h"
 
 namespace {
 
@@ -93,6 +94,14 @@ bool AppDelegate::finishedLaunching() {
   I5Width = 120.0f;
   IsIphone5 = true;
   registerStateFields(e.automation());
+  // What the keys and assistive technology see: the controls of the screen's layer, its popups with it.
+  e.controls().setSource([](std::vector<hz::ControlGroup>& out) {
+    const hz::Scene* scene = hz::engine().runningScene();
+    if (!scene) return;
+    for (const hz::Node* child : scene->children()) {
+      if (const auto* layer = dynamic_cast<const GameLayerBase*>(child)) layer->describeControls(out);
+    }
+  });
   e.runWithScene(SplashScreen::createScene());
   return true;
 }

@@ -4,10 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "engine/application.h"
+#include "engine/controls.h"
 #include "engine/engine.h"
 #include "engine/json.h"
+#include "engine/keys.h"
 #include "engine/label.h"
 #include "engine/log.h"
 #include "engine/settings.h"
@@ -111,17 +114,6 @@ std::string Automation::echo(std::string_view s) {
   return std::string(head) + "… (" + std::to_string(s.size()) + " bytes)";
 }
 
-bool Automation::shown(const Engine& engine, const Node& node) {
-  for (const Node* n = &node; n; n = n->parent()) {
-    if (!n->visible() || n->opacity() == 0) return false;
-  }
-  // On screen: the centre of its box, where tapnode taps, lies in the design area.
-  const Rect b = node.worldBox();
-  const Size screen = engine.designSize();
-  const float x = b.origin.x + b.size.width / 2, y = b.origin.y + b.size.height / 2;
-  return x >= 0 && x <= screen.width && y >= 0 && y <= screen.height;
-}
-
 double Automation::roundTime(double t) { return std::round(t * 1e6) / 1e6; }
 double Automation::now() const { return roundTime(engine_.time()); }
 
@@ -157,7 +149,7 @@ void Automation::writeNode(JsonWriter& out, const Node& n) const {
   }
   out.key("z").value(n.z());
   out.key("visible").value(n.visible());
-  out.key("shown").value(shown(engine_, n));
+  out.key("shown").value(Controls::shown(engine_, n));
   out.key("opacity").value(static_cast<int>(n.opacity()));
   out.key("color").beginArray().value(n.color().r).value(n.color().g).value(n.color().b).endArray();
   out.key("pos");
@@ -188,9 +180,19 @@ const Node& Automation::shownNode(const std::string& path) const {
   const std::vector<const Node*> found = findAll(engine_, path);
   if (found.empty()) throw CommandError{"no node at " + echo(path)};
   for (const Node* n : found) {
-    if (shown(engine_, *n)) return *n;
+    if (Controls::shown(engine_, *n)) return *n;
   }
   throw CommandError{echo(path) + " is not shown: it or an ancestor is hidden or fully transparent, or it is off screen"};
+}
+
+void Automation::writeFocus(JsonWriter& out) const {
+  const std::string& id = engine_.keys().focused();
+  out.key("focus");
+  if (id.empty()) {
+    out.null();
+  } else {
+    out.value(id);
+  }
 }
 
 void Automation::runFrame() {
@@ -221,7 +223,7 @@ void Automation::wait(const std::vector<std::string>& args, JsonWriter& out) {
     findAll(engine_, what);  // a malformed path fails at once
     holds = [&] {
       const auto found = findAll(engine_, what);
-      return std::any_of(found.begin(), found.end(), [&](const Node* n) { return shown(engine_, *n); });
+      return std::any_of(found.begin(), found.end(), [&](const Node* n) { return Controls::shown(engine_, *n); });
     };
   } else if (kind == "scene") {
     holds = [&] { return !engine_.transition() && sceneClass(engine_.runningScene()) == what; };
@@ -307,8 +309,7 @@ void Automation::reply(const std::vector<std::string>& args, JsonWriter& out) {
   } else if (cmd == "tapnode") {
     need(args, 1, "tapnode PATH");
     const Node& n = shownNode(args[1]);
-    const Rect b = n.worldBox();
-    const Vec2 p{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
+    const Vec2 p = Controls::centre(n);
     // A node under a popup is still tapped (the popup then takes the touch), and the reply says so.
     const auto cover = e.events().coveringListener(&n);
     std::string coveredBy, onTop;
@@ -316,14 +317,13 @@ void Automation::reply(const std::vector<std::string>& args, JsonWriter& out) {
       coveredBy = cover->node()->className();
       const std::string above = coveredBy + "/" + std::string(pathParts(args[1]).back());
       for (const Node* m : findAll(e, above)) {
-        if (shown(e, *m) && !e.events().coveringListener(m)) {
+        if (Controls::shown(e, *m) && !e.events().coveringListener(m)) {
           onTop = above;
           break;
         }
       }
     }
-    e.events().touchBegan(0, p);
-    e.events().touchEnded(0, p);
+    e.controls().tapAt(p);
     out.key("x").value(p.x).key("y").value(p.y);
     if (cover) {
       out.key("coveredBy").value(coveredBy);
@@ -337,6 +337,22 @@ void Automation::reply(const std::vector<std::string>& args, JsonWriter& out) {
     }
     e.events().keyPressed(code);
     e.events().keyReleased(code);
+  } else if (cmd == "press") {
+    need(args, 1, "press KEY");
+    const std::optional<Key> key = keyNamed(args[1]);
+    if (!key) {
+      throw CommandError{"press needs a key: 1 to 4, A to D, Y, N, P, Escape, Backspace, Tab, Shift+Tab, Enter or "
+                         "Space (got " + echo(args[1]) + ")"};
+    }
+    const KeyPress r = e.keys().press(*key);
+    out.key("acted").value(r.acted);
+    out.key("tapped");
+    if (r.tapped.empty()) {
+      out.null();
+    } else {
+      out.value(r.tapped);
+    }
+    writeFocus(out);
   } else if (cmd == "background" || cmd == "foreground") {
     need(args, 0, cmd.c_str());
     if (app_) {
@@ -382,6 +398,7 @@ void Automation::reply(const std::vector<std::string>& args, JsonWriter& out) {
     out.key("scene").value(sceneClass(e.runningScene()));
     out.key("paused").value(e.paused());
     out.key("dispatch").value(e.events().enabled());
+    writeFocus(out);
     out.key("audio")
         .beginObject()
         .key("musicVolume")
@@ -440,6 +457,11 @@ void Automation::reply(const std::vector<std::string>& args, JsonWriter& out) {
     for (const LogLine& l : log_) out.beginObject().key("t").value(l.t).key("text").value(l.text).endObject();
     out.endArray();
     log_.clear();
+  } else if (cmd == "said") {
+    need(args, 0, "said");
+    out.key("lines").beginArray();
+    for (const std::string& line : e.controls().takeAnnouncements()) out.value(line);
+    out.endArray();
   } else if (cmd == "settings") {
     need(args, 0, "settings");
     out.key("values").beginObject();

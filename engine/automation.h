@@ -62,9 +62,6 @@ class Automation {
   // Text from a command line as it goes back in a reply: its first 64 bytes, with its length when cut.
   static std::string echo(std::string_view text);
   void writeNode(JsonWriter& out, const Node& node) const;
-  // Whether the node is on screen for a player: it and every ancestor visible with an opacity above 0,
-  // and the centre of its box in the design area.
-  static bool shown(const Engine& engine, const Node& node);
 
  private:
   void runFrame();
@@ -73,6 +70,8 @@ class Automation {
   // The first shown node at the path, depth-first; throws CommandError when there is none.
   const Node& shownNode(const std::string& path) const;
   void reply(const std::vector<std::string>& args, JsonWriter& out);
+  // "focus": the id of the control the keys' focus is on, or null.
+  void writeFocus(JsonWriter& out) const;
 
   Engine& engine_;
   Application* app_ = nullptr;

@@ -31,6 +31,8 @@ Engine::Engine(EngineConfig config)
     : frameSize_(config.frameSize),
       random_(std::move(config.random)),
       events_(*this),
+      controls_(*this),
+      keys_(*this),
       previous_(g_current.load(std::memory_order_acquire)) {
   g_current.store(this, std::memory_order_release);
   auto clock = [this] { return time(); };
@@ -282,6 +284,7 @@ void Engine::buildUnculled(DrawList& list) {
     return;
   }
   if (scene_) drawTree(*scene_, list, Affine::identity(), 1, {255, 255, 255});
+  keys_.drawFocus(list);
 }
 
 // Services -------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The engine: one object that owns the view, the running scene, the frame loop's timing and every
-// service (input, audio, host, settings, assets, pictures, fonts, random numbers, main-thread queue).
+// service (input, the controls and keys above the game, audio, host, settings, assets, pictures, fonts,
+// random numbers, main-thread queue).
 // A platform backend makes it, hands it the OS-facing pieces, and calls tick(dt) once per frame.
 //
 //   hz::EngineConfig config;
@@ -24,10 +25,12 @@
 
 #include "engine/application.h"
 #include "engine/audio.h"
+#include "engine/controls.h"
 #include "engine/drawlist.h"
 #include "engine/geometry.h"
 #include "engine/host.h"
 #include "engine/input.h"
+#include "engine/keys.h"
 #include "engine/mainqueue.h"
 #include "engine/node.h"
 #include "engine/particle_config.h"
@@ -167,6 +170,10 @@ class Engine {
   FontCache& fonts() { return *fonts_; }
   MainQueue& mainQueue() { return mainQueue_; }
   Automation& automation() { return *automation_; }
+  // What the screen offers to tap, in words, and the keys that tap it (drawn: the focus ring).
+  Controls& controls() { return controls_; }
+  const Controls& controls() const { return controls_; }
+  Keys& keys() { return keys_; }
   // Particle descriptions by file, read once (a bad file is logged once and stays empty).
   const std::optional<ParticleConfig>& particleConfig(std::string_view file);
   // The game's numbers: the random seam, or without one a fixed sequence of the engine's own.
@@ -253,6 +260,8 @@ class Engine {
   bool particleSeeded_ = false;
 
   EventDispatcher events_;
+  Controls controls_;
+  Keys keys_;
   MainQueue mainQueue_;
   std::unique_ptr<AudioFront> audio_;
   std::unique_ptr<Host> host_;

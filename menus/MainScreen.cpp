@@ -131,3 +131,14 @@ bool MainScreen::onTouchBegan(hz::Touch&) {
 }
 
 void MainScreen::onBackKey() { JNIConnect::showExitDialog(); }
+
+void MainScreen::describeControls(std::vector<hz::ControlGroup>& out) const {
+  hz::ControlGroup& g = out.emplace_back();
+  g.layer = this;
+  g.texts.emplace_back(pictureWords(titleSprite->picture()));
+  if (loadingLabel) g.texts.push_back(loadingLabel->string());
+  // In the order the touch-began tests them.
+  for (const hz::Sprite* b : {playButton, shareButton, soundButton, moreAppsButton, privacyButton}) {
+    g.controls.push_back(button(b, b->name(), listening()));
+  }
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "engine/label.h"
 #include "ui/GameLayer.h"
@@ -15,6 +16,8 @@ class MainScreen : public GameLayer<MainScreen> {
 
   MainScreen() : GameLayer(kScreenStyle) {}
   bool init();
+  // The title and the five buttons, which take taps while the menu listens.
+  void describeControls(std::vector<hz::ControlGroup>& out) const override;
 
   hz::Sprite* bgMain = nullptr;
   hz::Sprite* playButton = nullptr;

@@ -136,7 +136,17 @@ bool Playarea::init() {
   a.addStateField("musicSoundId", [this](hz::JsonWriter& j) { j.value(musicSoundId); });
   a.addStateField("ringToneSoundId", [this](hz::JsonWriter& j) { j.value(ringToneSoundId); });
   a.addStateField("phase", [this](hz::JsonWriter& j) { j.value(Phase()); });
-  a.addStateField("controls", [this](hz::JsonWriter& j) { WriteControls(j); });
+  // Each control of the screen and of an open popup, and whether a tap on its centre acts on it now.
+  a.addStateField("controls", [this](hz::JsonWriter& j) {
+    std::vector<hz::ControlGroup> groups;
+    describeControls(groups);
+    hz::engine().controls().fill(groups);
+    j.beginObject();
+    for (const hz::ControlGroup& g : groups) {
+      for (const hz::Control& c : g.controls) j.key(c.id).value(c.takesTap);
+    }
+    j.endObject();
+  });
   g_stateOwner = this;
   return true;
 }
@@ -245,40 +255,39 @@ bool Playarea::onTouchBegan(hz::Touch&) {
   return true;
 }
 
-void Playarea::WriteControls(hz::JsonWriter& j) const {
-  hz::Engine& e = hz::engine();
-  const hz::EventDispatcher& events = e.events();
-  // A touch reaches a layer's listener only while the dispatch delivers touches and no listener above
-  // (a popup's) takes it first.
-  auto reaches = [&](const hz::Node* n) { return events.accepting() && !events.coveringListener(n); };
-  auto takes = [&](const hz::Node* n, Target what, int index = -1) {
-    if (!n || !reaches(n) || !hz::Automation::shown(e, *n)) return false;
-    const hz::Rect b = n->worldBox();
-    const TouchTarget t = TargetAt(convertToNodeSpace({b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2}));
+void Playarea::describeControls(std::vector<hz::ControlGroup>& out) const {
+  // A control takes a tap when the touch rule would pick it at its centre.
+  auto picks = [this](const hz::Node* n, Target what, int index = -1) {
+    if (!n) return false;
+    const TouchTarget t = TargetAt(convertToNodeSpace(hz::Controls::centre(*n)));
     return t.what == what && t.index == index;
   };
-  j.beginObject();
-  j.key("homeButton").value(takes(homeButton, Target::Home));
-  j.key("pauseButton").value(takes(pauseButton, Target::Pause));
+  hz::ControlGroup& g = out.emplace_back();
+  g.layer = this;
+  g.texts.push_back(questionLabel->string());
   for (std::size_t k = 0; k < answerBoxes.size(); ++k) {
-    j.key("answerBoxes[" + std::to_string(k) + "]").value(takes(answerBoxes[k], Target::Answer, static_cast<int>(k)));
+    const int option = static_cast<int>(k);
+    hz::Control c = button(answerBoxes[k], "answerBoxes[" + std::to_string(k) + "]",
+                           picks(answerBoxes[k], Target::Answer, option), std::string(1, static_cast<char>('A' + k)));
+    c.name = optionWords(option, answerLabels[k]->string());
+    c.present = answerLabels[k]->visible();
+    g.controls.push_back(std::move(c));
   }
   for (std::size_t i = 0; i < lifelineIcons.size(); ++i) {
-    j.key("lifelineIcons[" + std::to_string(i) + "]")
-        .value(takes(lifelineIcons[i], Target::Lifeline, static_cast<int>(i)));
+    hz::Control c = button(lifelineIcons[i], "lifelineIcons[" + std::to_string(i) + "]",
+                           picks(lifelineIcons[i], Target::Lifeline, static_cast<int>(i)));
+    if (lifelineIcons[i]->opacity() != kIconAvailable) c.name += ", used";
+    g.controls.push_back(std::move(c));
   }
-  j.key("prizeBox").value(takes(prizeBox, Target::Prize));
-  // A popup acts on a tap on any of its buttons while its listener is on.
+  hz::Control prize = button(prizeBox, "prizeBox", picks(prizeBox, Target::Prize));
+  prize.name += ": " + prizeLabel->string();
+  g.controls.push_back(std::move(prize));
+  g.controls.push_back(button(pauseButton, "pauseButton", picks(pauseButton, Target::Pause), "P"));
+  g.controls.push_back(button(homeButton, "homeButton", picks(homeButton, Target::Home)));
   for (const hz::Node* child : children()) {
     const auto* popup = dynamic_cast<const GameLayerBase*>(child);
-    if (!popup || !popup->isPopup()) continue;
-    for (const hz::Node* c : popup->children()) {
-      if (!c->name().ends_with("Button")) continue;
-      j.key(std::string(popup->className()) + "/" + c->name())
-          .value(popup->listening() && reaches(c) && hz::Automation::shown(e, *c));
-    }
+    if (popup && popup->isPopup()) popup->describeControls(out);
   }
-  j.endObject();
 }
 
 const char* Playarea::Phase() const {

@@ -102,6 +102,9 @@ class Playarea : public GameLayer<Playarea> {
   // is open), "verdict" (judged, before the popup that follows), "popup", "paused" (the pause popup, or
   // the game in the background) or "leaving" (on the way to the main menu).
   const char* Phase() const;
+  // The screen's controls in the order the keys' focus takes them (the answers, the lifelines, the
+  // prize ladder, pause, home), with the question as its text, then each open popup's group.
+  void describeControls(std::vector<hz::ControlGroup>& out) const override;
 
   // Members, in the order the screen declares them. Every node member carries its member's name as its
   // node name ("answerBoxes[2]", …), so tools can find it.
@@ -147,13 +150,11 @@ class Playarea : public GameLayer<Playarea> {
   // icon i, once TargetAt has chosen them.
   void AnswerTap(int k);
   void LifelineTap(int i);
-  // For the protocol's state: each control of the screen and of an open popup, and whether a tap on
-  // its centre would act on it now.
-  void WriteControls(hz::JsonWriter& j) const;
 
   // Question flow helpers (QuestionFlow.cpp).
   int DrawQuestionRow(int level);
   void RightAnswerCallBack();
+  void AnnounceQuestion();
 
   // What the draw remembers of this game: the question texts asked so far (blanks trimmed), and the
   // level of the row on screen (-1 before the first draw).

@@ -25,6 +25,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/action.h"
 #include "engine/engine.h"
@@ -61,6 +62,27 @@ class Popup : public GameLayer<T> {
   hz::Sprite* bgDim = nullptr;
   hz::Sprite* panel = nullptr;
 
+  // A dialog: its texts are its heading pictures' words, then its labels' texts (a prize as
+  // "Prize: …"); its controls the children named …Button, which take taps while it listens. Yes and
+  // No are tapped by the keys Y and N.
+  void describeControls(std::vector<hz::ControlGroup>& out) const override {
+    hz::ControlGroup& g = out.emplace_back();
+    g.layer = this;
+    g.dialog = true;
+    for (const hz::Node* c : this->children()) {
+      const auto* sprite = dynamic_cast<const hz::Sprite*>(c);
+      if (!sprite || c->name().ends_with("Button")) continue;
+      if (const std::string_view words = pictureWords(sprite->picture()); !words.empty()) g.texts.emplace_back(words);
+    }
+    addLabelTexts(*this, g.texts);
+    for (const hz::Node* c : this->children()) {
+      if (!c->name().ends_with("Button")) continue;
+      const std::string key = c->name() == "yesButton" ? "Y" : (c->name() == "noButton" ? "N" : "");
+      g.controls.push_back(this->button(dynamic_cast<const hz::Sprite*>(c), std::string(T::kClassName) + "/" + c->name(),
+                                        this->listening(), key));
+    }
+  }
+
  protected:
   // The button response hands the game back to the screen (once; a popup seated by no screen has
   // nothing to hand back).
@@ -87,6 +109,15 @@ class Popup : public GameLayer<T> {
     bgDim = this->addSprite(this, "Shape_BG_Black.png", "bgDim", {512, 384});
     if (dimOpacity != 255) bgDim->setOpacity(dimOpacity);
     panel = this->addSprite(this, "CommonPopup.png", "panel", {512, 384});
+  }
+
+  static void addLabelTexts(const hz::Node& node, std::vector<std::string>& texts) {
+    for (const hz::Node* c : node.children()) {
+      if (const auto* label = dynamic_cast<const hz::Label*>(c); label && label->visible()) {
+        texts.push_back(c->name() == "prizeLabel" ? prizeWords(label->string()) : label->string());
+      }
+      addLabelTexts(*c, texts);
+    }
   }
 
   // The prize box on the panel with its amount, "0" until it is set, in white at `size`.

@@ -20,15 +20,18 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/QVXHelper.h"
 #include "engine/action.h"
+#include "engine/controls.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/sprite.h"
 #include "ui/Helpers.h"
+#include "ui/Words.h"
 
 // How a class departs from the skeleton.
 struct LayerStyle {
@@ -54,6 +57,21 @@ class GameLayerBase : public hz::Layer {
   // starts to leave, and never on again.
   bool listening() const { return touchListener && touchListener->enabled(); }
   bool listeningForKeys() const { return keyListener && keyListener->enabled(); }
+
+  // What the layer shows a player to tap, for the keys and assistive technology (engine/controls.h):
+  // its group, and a screen's popups after it. Nothing for a layer with no controls.
+  virtual void describeControls(std::vector<hz::ControlGroup>&) const {}
+
+  // A control for a sprite button, named by the words of its picture.
+  static hz::Control button(const hz::Sprite* sprite, std::string id, bool picks, std::string key = {}) {
+    hz::Control c;
+    c.id = std::move(id);
+    c.node = sprite;
+    if (sprite) c.name = std::string(pictureWords(sprite->picture()));
+    c.key = std::move(key);
+    c.picks = picks;
+    return c;
+  }
 
  protected:
   std::shared_ptr<hz::TouchListener> touchListener;

@@ -54,8 +54,31 @@ void DesktopEvents::enterForeground() {
   app_.enteringForeground();
 }
 
+// The keys of the table above the game (engine/keys.h); none with Ctrl, Alt or the system key held.
+std::optional<Key> DesktopEvents::keyOf(const SDL_Keysym& k) {
+  if (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return std::nullopt;
+  switch (k.sym) {
+    case SDLK_1: case SDLK_KP_1: return Key::One;
+    case SDLK_2: case SDLK_KP_2: return Key::Two;
+    case SDLK_3: case SDLK_KP_3: return Key::Three;
+    case SDLK_4: case SDLK_KP_4: return Key::Four;
+    case SDLK_a: return Key::A;
+    case SDLK_b: return Key::B;
+    case SDLK_c: return Key::C;
+    case SDLK_d: return Key::D;
+    case SDLK_y: return Key::Y;
+    case SDLK_n: return Key::N;
+    case SDLK_p: return Key::P;
+    case SDLK_ESCAPE: case SDLK_AC_BACK: return Key::Escape;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_TAB: return (k.mod & KMOD_SHIFT) ? Key::ShiftTab : Key::Tab;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_SPACE: return Key::Space;
+    default: return std::nullopt;
+  }
+}
+
 bool DesktopEvents::handle(const SDL_Event& e) {
-  EventDispatcher& events = engine_.events();
   const auto mouseAt = [&](int x, int y) { return design({static_cast<float>(x), static_cast<float>(y)}); };
   // A touch starts only inside the game's frame; one that started there is followed into the bands.
   const auto inFrame = [&](float x, float y) { return map_.inViewport({x, y}); };
@@ -94,13 +117,8 @@ bool DesktopEvents::handle(const SDL_Event& e) {
       break;
     }
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      if (e.key.keysym.sym != SDLK_ESCAPE && e.key.keysym.sym != SDLK_AC_BACK) break;
-      if (e.type == SDL_KEYDOWN) {
-        if (!e.key.repeat) events.keyPressed(kKeyBack);
-      } else {
-        events.keyReleased(kKeyBack);
-      }
+      if (e.key.repeat) break;
+      if (const std::optional<Key> key = keyOf(e.key.keysym)) engine_.keys().press(*key);
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {

@@ -9,7 +9,8 @@
 //
 // The game's frame is the largest part of the window between 1.6:1 and 16:9, centred, also after a
 // resize; the bands beside or above it show the backdrop colour and take no touch. The mouse and
-// fingers are touches, Escape and the Android back key are key 6, a minimised or hidden window sends
+// fingers are touches, the keys of engine/keys.h act on the controls (Escape, Backspace and the
+// Android back key are the back key, key 6), a minimised or hidden window sends
 // the game to the background and restoring it brings it back. Frames follow vsync and advance
 // the game by the time between them (a stall by 0.1 s at most, engine/frame.h). A frame whose picture is the same as
 // the one on screen is ticked but neither drawn nor presented (engine/frame.h); an exposed or resized
@@ -32,6 +33,7 @@
 
 #include "engine/application.h"
 #include "engine/geometry.h"
+#include "engine/keys.h"
 #include "engine/window.h"
 
 namespace hz {
@@ -51,6 +53,7 @@ class DesktopEvents {
 
  private:
   Vec2 design(Vec2 windowPoint) const;
+  static std::optional<Key> keyOf(const SDL_Keysym& key);
   void enterBackground();
   void enterForeground();
 

@@ -1,0 +1,80 @@
+#include "engine/controls.h"
+
+#include <utility>
+
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/node.h"
+
+namespace hz {
+namespace {
+constexpr std::size_t kMaxAnnouncements = 32;
+}  // namespace
+
+std::vector<ControlGroup> Controls::groups() const {
+  std::vector<ControlGroup> out;
+  if (!source_ || !engine_.runningScene()) return out;
+  source_(out);
+  fill(out);
+  return out;
+}
+
+void Controls::fill(std::vector<ControlGroup>& out) const {
+  for (ControlGroup& g : out) {
+    for (Control& c : g.controls) {
+      c.shown = c.present && c.node && shown(engine_, *c.node);
+      c.takesTap = c.picks && c.shown && reaches(*c.node);
+    }
+  }
+}
+
+const Control* Controls::find(const std::vector<ControlGroup>& groups, std::string_view id) const {
+  for (const ControlGroup& g : groups) {
+    for (const Control& c : g.controls) {
+      if (c.id == id) return &c;
+    }
+  }
+  return nullptr;
+}
+
+bool Controls::tap(std::string_view id) {
+  const std::vector<ControlGroup> now = groups();
+  const Control* c = find(now, id);
+  if (!c || !c->takesTap) return false;
+  tapAt(centre(*c->node));
+  return true;
+}
+
+bool Controls::shown(const Engine& engine, const Node& node) {
+  for (const Node* n = &node; n; n = n->parent()) {
+    if (!n->visible() || n->opacity() == 0) return false;
+  }
+  const Vec2 c = centre(node);
+  const Size screen = engine.designSize();
+  return c.x >= 0 && c.x <= screen.width && c.y >= 0 && c.y <= screen.height;
+}
+
+bool Controls::reaches(const Node& node) const {
+  const EventDispatcher& events = engine_.events();
+  return events.accepting() && !events.coveringListener(&node);
+}
+
+Vec2 Controls::centre(const Node& node) {
+  const Rect b = node.worldBox();
+  return {b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
+}
+
+void Controls::tapAt(Vec2 point) {
+  engine_.events().touchBegan(0, point);
+  engine_.events().touchEnded(0, point);
+}
+
+void Controls::announce(std::string text) {
+  if (text.empty()) return;
+  if (said_.size() >= kMaxAnnouncements) said_.erase(said_.begin());
+  said_.push_back(std::move(text));
+}
+
+std::vector<std::string> Controls::takeAnnouncements() { return std::exchange(said_, {}); }
+
+}  // namespace hz
