@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "play/Playarea.h"
 #include "popups/TimeOver.h"
+#include "ui/Words.h"
 
 using namespace hz::act;
 
@@ -78,6 +79,8 @@ void Playarea::Tick() {
   }
   countdown -= 1;
   timerLabel->setString(std::to_string(countdown));
+  // Told to a screen reader at 10 and 5, as the frame starts blinking and near the end.
+  if (countdown == 10 || countdown == 5) announce("Countdown " + std::to_string(countdown));
   if (countdown <= 0) {
     // Time over ends the question as a verdict does: nothing of its reveal still to come runs.
     question.end();
@@ -87,6 +90,7 @@ void Playarea::Tick() {
     OpenPopup<TimeOver>(1000);
     unschedule(kTickKey);
     hz::log("Time Over");
+    announce("Time Over");
   }
   if (countdown <= 9 && timerFrame->runningActions() == 0) {
     timerFrame->runAction(repeatForever(animate({"TimerFrame_1.png", "TimerFrame_2.png"}, 0.3)));

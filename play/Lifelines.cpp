@@ -2,6 +2,7 @@
 // confirmed — question swap, audience poll, phone a friend, 50:50 — with the two displays the poll
 // and the call slide onto the screen.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/log.h"
 #include "play/Playarea.h"
 #include "popups/LifeLineConfirmationPopup.h"
+#include "ui/Words.h"
 
 using namespace hz::act;
 
@@ -78,6 +80,8 @@ void audiancePollCallBack(Playarea& screen, int bar) {
 
   // Every bar, the right one included, stops pumping before it is set, so it ends on its share.
   std::size_t next = 0;
+  std::string said(pictureWords("LifeLine_2.png"));
+  said += ":";
   for (int j = 0; j < 4; ++j) {
     hz::Sprite* b = screen.pollBars[static_cast<std::size_t>(j)];
     float share = rightShare;
@@ -88,7 +92,10 @@ void audiancePollCallBack(Playarea& screen, int bar) {
     }
     b->stopAllActions();
     b->runAction(scaleTo(0.3, share, 1.0f));
+    said += " " + optionWords(j, std::to_string(static_cast<int>(std::lround(share * 100))) + "%") + ",";
   }
+  said.back() = '.';
+  announce(std::move(said));
 }
 
 }  // namespace
@@ -185,6 +192,7 @@ void Playarea::ShowPhoneAFriendLifeLine() {
     case 3: letter->setString("D"); break;
     default: break;
   }
+  announce(std::string(pictureWords("LifeLine_3.png")) + ": " + letter->string());
 
   runAction(sequence(delay(7.0), call([this] {
                        HidePhoneAFriendLifeLine();

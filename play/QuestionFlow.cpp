@@ -16,6 +16,7 @@
 #include "popups/RightAnswerPopup.h"
 #include "popups/VantoraPopup.h"
 #include "popups/WrongAnswerPopup.h"
+#include "ui/Words.h"
 
 using namespace hz::act;
 
@@ -161,6 +162,7 @@ void Playarea::GenerateNewQuestion() {
     ShowTimer();
     EnabledKeyBack();
     EnabledTouch();
+    AnnounceQuestion();
   });
 
   // The ladder: every rung white, the safe rungs yellow, the current rung green and pulsing.
@@ -181,6 +183,15 @@ void Playarea::GenerateNewQuestion() {
       current->runAction(repeatForever(sequence(scaleTo(0.3, 1.1f), scaleTo(0.2, 1.0f))));
     }
   }
+}
+
+// The question and its options, for a screen reader, once they can be answered: "Question 3. …? A: …".
+void Playarea::AnnounceQuestion() {
+  std::string text = "Question " + std::to_string(CurrentQuestion) + ". " + questionLabel->string();
+  for (std::size_t k = 0; k < answerLabels.size(); ++k) {
+    if (answerLabels[k]->visible()) text += " " + optionWords(static_cast<int>(k), answerLabels[k]->string()) + ".";
+  }
+  announce(std::move(text));
 }
 
 // The lock on answer box k, which TargetAt chose for the tap.
@@ -218,6 +229,7 @@ void Playarea::VerifyAnswer() {
     playEffect("LockMusic.mp3");
     ShowRupeesList();
     prizeLabel->setString(rupeesFor(CurrentQuestion));
+    announce(std::string(pictureWords("CorrectAnswerText.png")) + " " + prizeWords(prizeLabel->string()));
     question.after(4.0, [this] { RightAnswerCallBack(); });
     return;
   }
@@ -229,6 +241,8 @@ void Playarea::VerifyAnswer() {
   if (right >= 0 && right < static_cast<int>(answerLabels.size())) {
     const std::string answer = answerLabels[static_cast<std::size_t>(right)]->string();
     popup->SetRightAnswer(answer);
+    announce(std::string(pictureWords("WrongAnswer.png")) + " " + popup->answerLabel->string() + " " +
+             prizeWords(popup->prizeLabel->string()));
   } else {
     hz::log("No true answer to show: right option %d of row %d, level %d", right, questionIndex, level);
   }
@@ -238,7 +252,7 @@ void Playarea::RightAnswerCallBack() {
   HideRupeesList();
   if (CurrentQuestion == 15) {
     playEffect("ClappingSound.mp3");
-    OpenPopup<VantoraPopup>(100, kResultTag);
+    if (VantoraPopup* popup = OpenPopup<VantoraPopup>(100, kResultTag)) announce(popup->messageLabel->string());
     return;
   }
   HideTimer();
