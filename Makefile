@@ -1,44 +1,42 @@
 # Front door. `make test` sets up a fresh machine, builds everything and runs every test.
+# Every build is a preset of CMakePresets.json in build/<preset> (the web preset's is build/wasm); the
+# scripts named below configure and build their own preset the same way.
 .PHONY: all setup configure build headless test test-default test-asan test-tsan test-fuzz test-web web fuzz fuzz-long bench assets bank-check soak play clean
 
 JOBS ?= $(shell nproc)
+export JOBS
 
 all: build
 
 setup:
 	@scripts/setup.sh
 
-build/default/CMakeCache.txt: | setup
-	cmake --preset default
-
-build/asan/CMakeCache.txt: | setup
-	cmake --preset asan
-
 configure: setup
 	cmake --preset default
 
-build: setup build/default/CMakeCache.txt
+build: configure
 	cmake --build --preset default -j $(JOBS)
 
-headless: setup build/default/CMakeCache.txt
+headless: configure
 	cmake --build --preset default -j $(JOBS) --target howzat-headless
 
 test-default: build
 	ctest --preset default -j $(JOBS)
 
-test-asan: setup build/asan/CMakeCache.txt
+test-asan: setup
+	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-# Thread storm through the Java bridge under ThreadSanitizer (its own build folder, build/tsan).
+# Thread storm through the Java bridge under ThreadSanitizer (the tsan preset).
 test-tsan: setup
 	tests/jni/tsan_storm.sh
 
-# A short run of every fuzz target (clang's libFuzzer, build/fuzz).
+# A short run of every fuzz target (the fuzz preset: clang's libFuzzer).
 test-fuzz: setup
 	fuzz/short.sh
 
-# The browser version in Debian's Chromium (build/web).
+# The browser version in Debian's Chromium (the web preset).
 test-web: setup
 	web/test.sh
 
@@ -56,22 +54,24 @@ fuzz: setup
 fuzz-long: setup
 	fuzz/run.sh --runs 10000000
 
-play: setup build/default/CMakeCache.txt
+play: configure
 	cmake --build --preset default -j $(JOBS) --target howzat
 	build/default/app/howzat
 
+# The benchmark table (the bench preset).
 bench: setup
 	bench/run.sh
 
 assets:
 	tools/make_assets.sh
 
-bank-check: setup build/default/CMakeCache.txt
+bank-check: configure
 	cmake --build --preset default -j $(JOBS) --target test_bank
 	build/default/tests/test_bank
 
 # The monkey for a million events (SOAK_EVENTS) under AddressSanitizer + UndefinedBehaviorSanitizer.
-soak: setup build/asan/CMakeCache.txt
+soak: setup
+	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS) --target howzat-soak
 	build/asan/app/howzat-soak --events $(or $(SOAK_EVENTS),1000000)
 

@@ -4,16 +4,19 @@ set(HOWZAT_STORE_URL "https://play.google.com/store/apps/developer?id=QVX+Games"
 set(HOWZAT_PRIVACY_URL "https://qvx-games.github.io/howzat/privacy-policy.html" CACHE STRING
     "Web address the main menu's privacy button opens")
 
-file(GLOB game_srcs CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/core/*.cpp ${CMAKE_SOURCE_DIR}/ui/*.cpp ${CMAKE_SOURCE_DIR}/menus/*.cpp
-  ${CMAKE_SOURCE_DIR}/play/*.cpp ${CMAKE_SOURCE_DIR}/popups/*.cpp)
-add_library(howzat_game STATIC ${game_srcs})
+add_library(howzat_game STATIC
+  core/AppDelegate.cpp core/GameState.cpp
+  ui/Helpers.cpp
+  menus/MainScreen.cpp menus/SplashScreen.cpp
+  play/Countdown.cpp play/Lifelines.cpp play/Playarea.cpp play/QuestionFlow.cpp play/QuestionTimeline.cpp
+  popups/ConfirmationPopup.cpp popups/LifeLineConfirmationPopup.cpp popups/PausePopup.cpp
+  popups/RightAnswerPopup.cpp popups/TimeOver.cpp popups/VantoraPopup.cpp popups/WrongAnswerPopup.cpp)
 howzat_library(howzat_game)
 target_link_libraries(howzat_game PUBLIC howzat_engine howzat_bank howzat_host_calls)
 target_compile_definitions(howzat_game PRIVATE
   HOWZAT_STORE_URL="${HOWZAT_STORE_URL}" HOWZAT_PRIVACY_URL="${HOWZAT_PRIVACY_URL}")
 
 # The helper set no screen calls, with its own tests (tests/ui), kept out of the game library.
-add_library(howzat_widgets STATIC ${CMAKE_SOURCE_DIR}/ui/widgets/Widgets.cpp)
+add_library(howzat_widgets STATIC ui/widgets/Widgets.cpp)
 howzat_library(howzat_widgets)
 target_link_libraries(howzat_widgets PUBLIC howzat_game)

@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROUNDS=${ROUNDS:-5}
 FRAMES=${FRAMES:-600}
-BUILD=${BUILD:-build/bench}
+BUILD=build/bench
 JOBS=${JOBS:-$(nproc)}
 OUT=$BUILD/bench/results
 export LIBGL_ALWAYS_SOFTWARE=1
@@ -29,12 +29,12 @@ if ((${#need[@]})); then
   apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 
-# g++ 12 at -O3 reports a false -Wrestrict inside std::string for tools/bankgen; it stays a warning here.
+# The bench preset (Release; g++ 12 at -O3 reports a false -Wrestrict inside std::string for
+# tools/bankgen, which stays a warning there) builds the programs below.
 mkdir -p "$OUT"
 {
-  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DHOWZAT_TESTS=OFF -DCMAKE_CXX_FLAGS="-Wno-error=restrict"
-  cmake --build "$BUILD" -j "$JOBS" --target howzat_bench howzat-bench-launch howzat-bench-scene \
-    howzat-bench-wonscript howzat-headless howzat
+  cmake --preset bench
+  cmake --build --preset bench -j "$JOBS"
 } >"$OUT/build.log" 2>&1 || { tail -30 "$OUT/build.log" >&2; exit 1; }
 bin=$BUILD/bench
 launch=$bin/howzat-bench-launch

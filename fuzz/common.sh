@@ -1,4 +1,5 @@
-# Shared by fuzz/run.sh and fuzz/short.sh: where things are and how the targets are built.
+# Shared by fuzz/run.sh and fuzz/short.sh: where things are and how the targets are built (the fuzz
+# preset, in build/fuzz).
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/fuzz"
 targets=(plist settings png font protocol)
@@ -16,11 +17,9 @@ target_options() {
 build_fuzzers() {
   "$root/scripts/setup.sh"
   mkdir -p "$build"
-  if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 >"$build/configure.log" 2>&1 ||
-      { cat "$build/configure.log" >&2; return 1; }
-  fi
-  cmake --build "$build" -j "$(nproc)" >"$build/build.log" 2>&1 || { grep -E "error|Error" "$build/build.log" >&2; return 1; }
+  (cd "$root" && cmake --preset fuzz) >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; return 1; }
+  (cd "$root" && cmake --build --preset fuzz -j "${JOBS:-$(nproc)}") >"$build/build.log" 2>&1 ||
+    { grep -E "error|Error" "$build/build.log" >&2; return 1; }
 }
 
 # Sums one target's job logs (libFuzzer's fuzz-N.log files in $1): prints "EXECUTIONS CRASHES".

@@ -3,43 +3,32 @@
 # (howzat-first.data, howzat-menu.data, howzat-game.data), the manifest, the icons and the service
 # worker with its file list.
 #   web/build.sh            (then web/serve.py serves build/web)
-# Uses Debian's emscripten (no ports are fetched). The bank generator and the asset folder (with the
-# fonts) come from a host build in build/web-host, made with the project's own CMake files.
+# Uses Debian's emscripten (no ports are fetched) through the web preset (build/wasm), which also
+# makes the built asset folder with the fonts.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-host=$root/build/web-host
-cmake_dir=$root/build/web-cmake
+build=$root/build/wasm
 out=$root/build/web
 jobs=${JOBS:-$(nproc)}
 
-# Debian's emscripten finds acorn (for its JavaScript optimizer) through NODE_PATH.
-acorn=$(dpkg -L node-acorn 2>/dev/null | grep -m1 '/acorn/package.json$' || true)
-if [ -z "$acorn" ]; then
-  echo "web/build.sh: node-acorn is missing: run scripts/setup.sh" >&2
-  exit 1
-fi
-export NODE_PATH=$(dirname "$(dirname "$acorn")")${NODE_PATH:+:$NODE_PATH}
-command -v emcmake >/dev/null || { echo "web/build.sh: emscripten is missing: run scripts/setup.sh" >&2; exit 1; }
+# Debian's emscripten finds acorn (for its JavaScript optimizer) through NODE_PATH, which the preset
+# sets to Debian's node module folder.
+dpkg -L node-acorn 2>/dev/null | grep -q '^/usr/share/nodejs/acorn/package.json$' ||
+  { echo "web/build.sh: node-acorn is missing: run scripts/setup.sh" >&2; exit 1; }
+command -v emcc >/dev/null || { echo "web/build.sh: emscripten is missing: run scripts/setup.sh" >&2; exit 1; }
 
-# RelWithDebInfo as in the default preset (g++ 12 at -O3 warns falsely in bankgen).
-if [ ! -f "$host/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOWZAT_TESTS=OFF -DHOWZAT_BENCH=OFF >/dev/null
-fi
-cmake --build "$host" -j "$jobs" --target howzat_bankgen howzat_assets
+cd "$root"
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$jobs"
 
-if [ ! -f "$cmake_dir/CMakeCache.txt" ]; then
-  emcmake cmake -S "$root/web" -B "$cmake_dir" -DHOWZAT_HOST_BUILD="$host" -DHOWZAT_WEB_OUT="$out" >/dev/null
-fi
-cmake --build "$cmake_dir" -j "$jobs"
-
-# The assets as the browser gets them: the host's folder with its fonts cut down to the characters
+# The assets as the browser gets them: the built asset folder with its fonts cut down to the characters
 # the game shows (the question bank and the game's own texts), in the packages web/packages.txt
 # names: the splash's, the menu's, then the rest of the game's (web/pack.py).
 py=/usr/bin/python3
 stage=$root/build/web-assets
 rm -rf "$stage" && mkdir -p "$stage"
-find "$host/assets" -maxdepth 1 -type f ! -name manifest.txt -exec cp {} "$stage/" \;
-"$py" "$root/tools/subset_fonts.py" "$stage" "$host"/assets/*.ttf --text "$root/bank/questions.tsv" \
+find "$build/assets" -maxdepth 1 -type f ! -name manifest.txt -exec cp {} "$stage/" \;
+"$py" "$root/tools/subset_fonts.py" "$stage" "$build"/assets/*.ttf --text "$root/bank/questions.tsv" \
   "$root"/core/*.cpp "$root"/menus/*.cpp "$root"/play/*.cpp "$root"/popups/*.cpp "$root"/ui/*.cpp >/dev/null
 rm -f "$out"/howzat*.data
 toc=$("$py" "$root/web/pack.py" "$stage" "$out" "$root/web/packages.txt")

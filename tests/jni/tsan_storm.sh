@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The JVM thread storm (tests/jni/storm) under ThreadSanitizer: configures build/tsan (or $1), builds
-# only the storm's library and classes there, then runs
+# The JVM thread storm (tests/jni/storm) under ThreadSanitizer: configures the tsan preset (build/tsan),
+# builds only the storm's library and classes there, then runs
 #   1. TsanCanary, a deliberate race in the library, which must be reported (else the sanitizer is
 #      not watching our code on Java threads and a clean storm would prove nothing);
 #   2. ThreadStorm, 8 threads x 1000 rounds, then 25 engines made and ended while 8 threads go on
@@ -10,12 +10,12 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build/tsan}
+build=$root/build/tsan
 jobs=${JOBS:-$(nproc)}
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOWZAT_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
-cmake --build "$build" -j "$jobs" --target howzat_jni_storm_all >/dev/null
+cd "$root"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs" >/dev/null
 
 libtsan=$(g++ -print-file-name=libtsan.so)
 if [[ ! -e $libtsan ]]; then
