@@ -11,12 +11,12 @@ add_library(howzat_game STATIC
   play/Countdown.cpp play/Lifelines.cpp play/Playarea.cpp play/QuestionFlow.cpp play/QuestionTimeline.cpp
   popups/ConfirmationPopup.cpp popups/LifeLineConfirmationPopup.cpp popups/PausePopup.cpp
   popups/RightAnswerPopup.cpp popups/TimeOver.cpp popups/VantoraPopup.cpp popups/WrongAnswerPopup.cpp)
-howzat_library(howzat_game)
+howzat_library(howzat_game FOLDERS core ui menus play popups)
 target_link_libraries(howzat_game PUBLIC howzat_engine howzat_bank howzat_host_calls)
 target_compile_definitions(howzat_game PRIVATE
   HOWZAT_STORE_URL="${HOWZAT_STORE_URL}" HOWZAT_PRIVACY_URL="${HOWZAT_PRIVACY_URL}")
 
 # The helper set no screen calls, with its own tests (tests/ui), kept out of the game library.
 add_library(howzat_widgets STATIC ui/widgets/Widgets.cpp)
-howzat_library(howzat_widgets)
+howzat_library(howzat_widgets FOLDERS ui/widgets)
 target_link_libraries(howzat_widgets PUBLIC howzat_game)
