@@ -6,7 +6,7 @@ set(HOWZAT_PRIVACY_URL "https://qvx-games.github.io/howzat/privacy-policy.html" 
 
 add_library(howzat_game STATIC
   core/AppDelegate.cpp core/GameState.cpp
-  ui/Helpers.cpp
+  ui/Helpers.cpp ui/Words.cpp
   menus/MainScreen.cpp menus/SplashScreen.cpp
   play/Countdown.cpp play/Lifelines.cpp play/Playarea.cpp play/QuestionFlow.cpp play/QuestionTimeline.cpp
   popups/ConfirmationPopup.cpp popups/LifeLineConfirmationPopup.cpp popups/PausePopup.cpp
