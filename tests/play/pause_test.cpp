@@ -147,6 +147,7 @@ TEST_P(PausePlayBackground, GameStaysPausedUnderThePopupUntilItsButton) {
   st = s.g.state();
   EXPECT_TRUE(st["paused"].boolean()) << "the popup asked for the pause";
   EXPECT_TRUE(IsGamePause);
+  EXPECT_EQ(s.popups(c.cls).size(), 1u) << "still showing";
   EXPECT_EQ(st["audio"]["musicVolume"].num(), 0.5);
   EXPECT_EQ(st["audio"]["effectsVolume"].num(), 1);
   s.run(5);

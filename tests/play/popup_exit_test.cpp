@@ -1,7 +1,7 @@
 // Every popup that holds the game, by every way out of it: the popup goes, the game runs again, and the
 // countdown stands where it should — stopped by the verdict, running on from where it was held, or
-// restarted on a full interval by the popups whose way out shows the countdown again. And a trip to
-// the background while one shows leaves it showing with the game held.
+// restarted on a full interval by the popups whose way out shows the countdown again. (A trip to the
+// background while one shows: pause_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -108,44 +108,5 @@ TEST_P(PopupExit, ThePopupGoesTheGameRunsAndTheCountdownStandsWhereItShould) {
 
 INSTANTIATE_TEST_SUITE_P(Popups, PopupExit, ::testing::ValuesIn(kExits),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// A trip to the background and back while a popup holds the game: it still shows, the game stays held,
-// and its way out still works.
-struct TripCase {
-  const char* popup;
-  void (*open)(PlaySession&);
-  const char* button;
-};
-
-void PrintTo(const TripCase& c, std::ostream* os) { *os << c.popup; }
-
-class PopupBackgroundTrip : public ::testing::TestWithParam<TripCase> {};
-
-TEST_P(PopupBackgroundTrip, LeavesThePopupShowingAndTheGameHeld) {
-  const TripCase& c = GetParam();
-  PlaySession s;
-  s.at(kOpenAt);
-  const int held = s.countdown();
-  c.open(s);
-  s.g.cmd("background");
-  s.run(2.0);
-  s.g.cmd("foreground");
-  s.run(3.0);
-  EXPECT_EQ(s.popups(c.popup).size(), 1u);
-  EXPECT_TRUE(s.paused());
-  EXPECT_TRUE(s.game()["IsGamePause"].boolean());
-  EXPECT_EQ(s.countdown(), held);
-  EXPECT_EQ(s.game()["controls"][std::string(c.popup) + "/" + c.button].boolean(), true) << "its button still takes a tap";
-  s.g.tapNode(std::string(c.popup) + "/" + c.button);
-  EXPECT_FALSE(s.paused());
-  s.run(0.5);
-  EXPECT_TRUE(s.popups(c.popup).empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Popups, PopupBackgroundTrip,
-                         ::testing::Values(TripCase{"ConfirmationPopup", openLock, "noButton"},
-                                           TripCase{"LifeLineConfirmationPopup", openLifeline, "noButton"},
-                                           TripCase{"PausePopup", openPause, "continueButton"}),
-                         [](const auto& info) { return std::string(info.param.popup); });
 
 }  // namespace
