@@ -29,7 +29,7 @@
 #include "core/GameState.h"
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "platform/desktop/gl_window.h"
+#include "platform/sdl/gl_window.h"
 #include "platform/gles2/gles2.h"
 #include "platform/headless/headless.h"
 #include "platform/offscreen/offscreen.h"

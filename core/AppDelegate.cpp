@@ -58,6 +58,10 @@ hz::AppDescription AppDelegate::description() const {
   d.settingsHeader = "howzat-settings 1";
   // The system fonts the screens name, drawn with the fonts the build takes from Debian's packages.
   d.systemFonts = {{"Arial", "LiberationSans-Regular.ttf"}, {"Arial Rounded MT Bold", "Comfortaa-Bold.ttf"}};
+  // The layouts are made for about 5:3; the bands around the frame take the splash's darkest purple.
+  d.minAspect = 1.6f;
+  d.maxAspect = 16.0f / 9;
+  d.backdrop = {18, 6, 31, 255};
   return d;
 }
 

@@ -4,7 +4,8 @@
 //   class Game : public hz::Application {
 //     hz::AppDescription description() const override {
 //       return {.title = "Game", .dataFolder = "Game", .settingsHeader = "game-settings 1",
-//               .systemFonts = {{"Arial", "LiberationSans-Regular.ttf"}}};
+//               .systemFonts = {{"Arial", "LiberationSans-Regular.ttf"}},
+//               .minAspect = 1.6f, .maxAspect = 16.0f / 9, .backdrop = {18, 6, 31, 255}};
 //     }
 //     bool finishedLaunching() override { ...; engine.runWithScene(first); return true; }
 //   };
@@ -18,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/geometry.h"
+
 namespace hz {
 
 struct AppDescription {
@@ -27,6 +30,11 @@ struct AppDescription {
   // System font names to font files of the asset folder. The first is the one a name that is not
   // here falls back to.
   std::vector<std::pair<std::string, std::string>> systemFonts;
+  // The frame's shapes the layouts are made for, width over height: a window of any other shape shows
+  // the largest frame between the two, centred, and bands of the backdrop colour beside or above it.
+  float minAspect = 4.0f / 3;
+  float maxAspect = 16.0f / 9;
+  Color4 backdrop{0, 0, 0, 255};
 };
 
 struct PixelFormat {

@@ -102,7 +102,208 @@ std::string_view sceneClass(const Node* scene) {
 
 }  // namespace
 
-Automation::Automation(Engine& engine) : engine_(engine) {}
+// The protocol's commands, one entry each; backends add theirs to the same table (addCommand).
+Automation::Automation(Engine& engine) : engine_(engine) {
+  Engine& e = engine_;
+  using Args = std::vector<std::string>;
+  commands_ = {
+      {"step",
+       [this](const Args& args, JsonWriter& out) {
+         need(args, 1, "step SECONDS");
+         const double s = numberIn(args[1], 0, kMaxStepSeconds, false, "step needs seconds from 0 to 1000000");
+         runFrames(std::llround(s * 60), out);
+       }},
+      {"frames",
+       [this](const Args& args, JsonWriter& out) {
+         need(args, 1, "frames N");
+         const double n = numberIn(args[1], 0, kMaxFrames, true, "frames needs a whole number from 0 to 100000000");
+         runFrames(static_cast<long long>(n), out);
+       }},
+      {"down", [this](const Args& args, JsonWriter&) { touch(args); }},
+      {"move", [this](const Args& args, JsonWriter&) { touch(args); }},
+      {"up", [this](const Args& args, JsonWriter&) { touch(args); }},
+      {"tap", [this](const Args& args, JsonWriter&) { touch(args); }},
+      {"tapnode", [this](const Args& args, JsonWriter& out) { tapNode(args, out); }},
+      {"key",
+       [this, &e](const Args& args, JsonWriter&) {
+         need(args, 1, "key back|N");
+         int code = kKeyBack;
+         if (args[1] != "back") {
+           code = static_cast<int>(
+               numberIn(args[1], 0, kMaxKeyCode, true, "key needs back or a key code from 0 to 100000"));
+         }
+         e.events().keyPressed(code);
+         e.events().keyReleased(code);
+       }},
+      {"press",
+       [this, &e](const Args& args, JsonWriter& out) {
+         need(args, 1, "press KEY");
+         const std::optional<Key> key = keyNamed(args[1]);
+         if (!key) {
+           throw CommandError{"press needs a key: 1 to 4, A to D, Y, N, P, Escape, Backspace, Tab, Shift+Tab, Enter or "
+                              "Space (got " + echo(args[1]) + ")"};
+         }
+         const KeyPress r = e.keys().press(*key);
+         out.key("acted").value(r.acted);
+         out.key("tapped");
+         if (r.tapped.empty()) {
+           out.null();
+         } else {
+           out.value(r.tapped);
+         }
+         writeFocus(out);
+       }},
+      {"background",
+       [this](const Args& args, JsonWriter&) {
+         need(args, 0, "background");
+         if (!app_ || background_) return;
+         background_ = true;
+         app_->enteredBackground();
+       }},
+      {"foreground",
+       [this](const Args& args, JsonWriter&) {
+         need(args, 0, "foreground");
+         if (!app_ || !background_) return;
+         background_ = false;
+         app_->enteringForeground();
+       }},
+      {"tree",
+       [this, &e](const Args& args, JsonWriter& out) {
+         need(args, 0, "tree");
+         out.key("t").value(now());
+         out.key("scene");
+         if (e.runningScene()) {
+           writeNode(out, *e.runningScene());
+         } else {
+           out.null();
+         }
+         out.key("transition");
+         if (auto tr = e.transition()) {
+           out.beginObject()
+               .key("from")
+               .value(sceneClass(tr->from))
+               .key("to")
+               .value(sceneClass(tr->to))
+               .key("elapsed")
+               .value(roundTime(tr->elapsed))
+               .key("duration")
+               .value(tr->duration)
+               .endObject();
+         } else {
+           out.null();
+         }
+       }},
+      {"find",
+       [this, &e](const Args& args, JsonWriter& out) {
+         need(args, 1, "find PATH");
+         const std::vector<const Node*> found = findAll(e, args[1]);
+         out.key("nodes").beginArray();
+         for (const Node* n : found) writeNode(out, *n);
+         out.endArray();
+       }},
+      {"state",
+       [this, &e](const Args& args, JsonWriter& out) {
+         need(args, 0, "state");
+         out.key("t").value(now());
+         out.key("scene").value(sceneClass(e.runningScene()));
+         out.key("paused").value(e.paused());
+         out.key("dispatch").value(e.events().enabled());
+         writeFocus(out);
+         out.key("audio")
+             .beginObject()
+             .key("musicVolume")
+             .value(e.audio().musicVolume())
+             .key("effectsVolume")
+             .value(e.audio().effectsVolume())
+             .key("musicPlaying")
+             .value(e.audio().isMusicPlaying())
+             .endObject();
+         out.key("game").beginObject();
+         for (const auto& [name, field] : state_) {
+           out.key(name);
+           field(out);
+         }
+         out.endObject();
+       }},
+      {"audio",
+       [&e](const Args& args, JsonWriter& out) {
+         need(args, 0, "audio");
+         out.key("events").beginArray();
+         for (const AudioEvent& ev : e.audio().takeEvents()) {
+           out.beginObject().key("t").value(roundTime(ev.t)).key("op").value(ev.op);
+           if (ev.op == "playEffect") {
+             out.key("file").value(ev.file).key("loop").value(ev.loop);
+             out.key("pitch").value(ev.pitch).key("pan").value(ev.pan);
+             out.key("gain").value(ev.gain).key("id").value(static_cast<std::int64_t>(ev.id));
+           } else if (ev.op == "playMusic") {
+             out.key("file").value(ev.file).key("loop").value(ev.loop);
+           } else if (ev.op == "stopEffect" || ev.op == "pauseEffect" || ev.op == "resumeEffect") {
+             out.key("id").value(static_cast<std::int64_t>(ev.id));
+           } else if (ev.op == "effectsVolume" || ev.op == "musicVolume") {
+             out.key("value").value(ev.value);
+           }
+           out.endObject();
+         }
+         out.endArray();
+       }},
+      {"host",
+       [&e](const Args& args, JsonWriter& out) {
+         need(args, 0, "host");
+         out.key("calls").beginArray();
+         for (const HostCall& c : e.host().takeCalls()) {
+           out.beginObject().key("t").value(roundTime(c.t)).key("call").value(c.call);
+           if (c.call == "openUrl") {
+             out.key("url").value(c.url);
+           } else {
+             out.key("arg");
+             if (c.arg) {
+               out.value(*c.arg);
+             } else {
+               out.null();
+             }
+           }
+           out.endObject();
+         }
+         out.endArray();
+       }},
+      {"log",
+       [this](const Args& args, JsonWriter& out) {
+         need(args, 0, "log");
+         out.key("lines").beginArray();
+         for (const LogLine& l : log_) out.beginObject().key("t").value(l.t).key("text").value(l.text).endObject();
+         out.endArray();
+         log_.clear();
+       }},
+      {"said",
+       [&e](const Args& args, JsonWriter& out) {
+         need(args, 0, "said");
+         out.key("lines").beginArray();
+         for (const std::string& line : e.controls().takeAnnouncements()) out.value(line);
+         out.endArray();
+       }},
+      {"settings",
+       [&e](const Args& args, JsonWriter& out) {
+         need(args, 0, "settings");
+         out.key("values").beginObject();
+         for (const auto& [k, v] : e.settings().values()) {
+           out.key(k);
+           if (const float* f = std::get_if<float>(&v)) {
+             out.value(*f);
+           } else {
+             out.value(std::get<bool>(v));
+           }
+         }
+         out.endObject();
+         out.key("flushes").value(e.settings().flushCount());
+       }},
+      {"wait", [this](const Args& args, JsonWriter& out) { wait(args, out); }},
+      {"quit",
+       [this](const Args& args, JsonWriter&) {
+         need(args, 0, "quit");
+         quit_ = true;
+       }},
+  };
+}
 
 Automation::~Automation() {
   if (recording_) setLogSink(std::move(previousSink_));
@@ -256,6 +457,55 @@ void Automation::wait(const std::vector<std::string>& args, JsonWriter& out) {
   out.key("frames").value(static_cast<std::int64_t>(frames));
 }
 
+void Automation::refuseInBackground(const std::string& what) const {
+  // A platform in the background delivers no touches or keys: the game is not on screen.
+  if (background_) throw CommandError{what + ": the game is in the background (send foreground first)"};
+}
+
+void Automation::touch(const std::vector<std::string>& args) {
+  const std::string& cmd = args[0];
+  need(args, 2, (cmd + " X Y").c_str());
+  const std::string needs = cmd + " needs X and Y from -100000 to 100000";
+  const Vec2 p{static_cast<float>(numberIn(args[1], -kMaxCoordinate, kMaxCoordinate, false, needs.c_str())),
+               static_cast<float>(numberIn(args[2], -kMaxCoordinate, kMaxCoordinate, false, needs.c_str()))};
+  refuseInBackground(cmd);
+  EventDispatcher& events = engine_.events();
+  if (cmd == "down") events.touchBegan(0, p);
+  if (cmd == "move") events.touchMoved(0, p);
+  if (cmd == "up") events.touchEnded(0, p);
+  if (cmd == "tap") {
+    events.touchBegan(0, p);
+    events.touchEnded(0, p);
+  }
+}
+
+void Automation::tapNode(const std::vector<std::string>& args, JsonWriter& out) {
+  Engine& e = engine_;
+  need(args, 1, "tapnode PATH");
+  const Node& n = shownNode(args[1]);
+  refuseInBackground("tapnode");
+  const Vec2 p = Controls::centre(n);
+  // A node under a popup is still tapped (the popup then takes the touch), and the reply says so.
+  const auto cover = e.events().coveringListener(&n);
+  std::string coveredBy, onTop;
+  if (cover) {
+    coveredBy = cover->node()->className();
+    const std::string above = coveredBy + "/" + std::string(pathParts(args[1]).back());
+    for (const Node* m : findAll(e, above)) {
+      if (Controls::shown(e, *m) && !e.events().coveringListener(m)) {
+        onTop = above;
+        break;
+      }
+    }
+  }
+  e.controls().tapAt(p);
+  out.key("x").value(p.x).key("y").value(p.y);
+  if (cover) {
+    out.key("coveredBy").value(coveredBy);
+    if (!onTop.empty()) out.key("onTop").value(echo(onTop));
+  }
+}
+
 std::string Automation::execute(std::string_view line) {
   std::vector<std::string> args;
   JsonWriter out;
@@ -274,217 +524,15 @@ std::string Automation::execute(std::string_view line) {
   JsonWriter body;
   body.beginObject().key("ok").value(true);
   try {
-    reply(args, body);
+    const auto it = commands_.find(args[0]);
+    if (it == commands_.end()) throw CommandError{"unknown command: " + echo(args[0])};
+    it->second(args, body);
   } catch (const CommandError& e) {
     out.beginObject().key("ok").value(false).key("error").value(e.message).endObject();
     return out.str();
   }
   body.endObject();
   return body.str();
-}
-
-void Automation::reply(const std::vector<std::string>& args, JsonWriter& out) {
-  const std::string& cmd = args[0];
-  Engine& e = engine_;
-  if (cmd == "step") {
-    need(args, 1, "step SECONDS");
-    const double s = numberIn(args[1], 0, kMaxStepSeconds, false, "step needs seconds from 0 to 1000000");
-    runFrames(std::llround(s * 60), out);
-  } else if (cmd == "frames") {
-    need(args, 1, "frames N");
-    const double n = numberIn(args[1], 0, kMaxFrames, true, "frames needs a whole number from 0 to 100000000");
-    runFrames(static_cast<long long>(n), out);
-  } else if (cmd == "down" || cmd == "move" || cmd == "up" || cmd == "tap") {
-    need(args, 2, (cmd + " X Y").c_str());
-    const std::string needs = cmd + " needs X and Y from -100000 to 100000";
-    const Vec2 p{static_cast<float>(numberIn(args[1], -kMaxCoordinate, kMaxCoordinate, false, needs.c_str())),
-                 static_cast<float>(numberIn(args[2], -kMaxCoordinate, kMaxCoordinate, false, needs.c_str()))};
-    if (cmd == "down") e.events().touchBegan(0, p);
-    if (cmd == "move") e.events().touchMoved(0, p);
-    if (cmd == "up") e.events().touchEnded(0, p);
-    if (cmd == "tap") {
-      e.events().touchBegan(0, p);
-      e.events().touchEnded(0, p);
-    }
-  } else if (cmd == "tapnode") {
-    need(args, 1, "tapnode PATH");
-    const Node& n = shownNode(args[1]);
-    const Vec2 p = Controls::centre(n);
-    // A node under a popup is still tapped (the popup then takes the touch), and the reply says so.
-    const auto cover = e.events().coveringListener(&n);
-    std::string coveredBy, onTop;
-    if (cover) {
-      coveredBy = cover->node()->className();
-      const std::string above = coveredBy + "/" + std::string(pathParts(args[1]).back());
-      for (const Node* m : findAll(e, above)) {
-        if (Controls::shown(e, *m) && !e.events().coveringListener(m)) {
-          onTop = above;
-          break;
-        }
-      }
-    }
-    e.controls().tapAt(p);
-    out.key("x").value(p.x).key("y").value(p.y);
-    if (cover) {
-      out.key("coveredBy").value(coveredBy);
-      if (!onTop.empty()) out.key("onTop").value(echo(onTop));
-    }
-  } else if (cmd == "key") {
-    need(args, 1, "key back|N");
-    int code = kKeyBack;
-    if (args[1] != "back") {
-      code = static_cast<int>(numberIn(args[1], 0, kMaxKeyCode, true, "key needs back or a key code from 0 to 100000"));
-    }
-    e.events().keyPressed(code);
-    e.events().keyReleased(code);
-  } else if (cmd == "press") {
-    need(args, 1, "press KEY");
-    const std::optional<Key> key = keyNamed(args[1]);
-    if (!key) {
-      throw CommandError{"press needs a key: 1 to 4, A to D, Y, N, P, Escape, Backspace, Tab, Shift+Tab, Enter or "
-                         "Space (got " + echo(args[1]) + ")"};
-    }
-    const KeyPress r = e.keys().press(*key);
-    out.key("acted").value(r.acted);
-    out.key("tapped");
-    if (r.tapped.empty()) {
-      out.null();
-    } else {
-      out.value(r.tapped);
-    }
-    writeFocus(out);
-  } else if (cmd == "background" || cmd == "foreground") {
-    need(args, 0, cmd.c_str());
-    if (app_) {
-      if (cmd == "background") {
-        app_->enteredBackground();
-      } else {
-        app_->enteringForeground();
-      }
-    }
-  } else if (cmd == "tree") {
-    need(args, 0, "tree");
-    out.key("t").value(now());
-    out.key("scene");
-    if (e.runningScene()) {
-      writeNode(out, *e.runningScene());
-    } else {
-      out.null();
-    }
-    out.key("transition");
-    if (auto tr = e.transition()) {
-      out.beginObject()
-          .key("from")
-          .value(sceneClass(tr->from))
-          .key("to")
-          .value(sceneClass(tr->to))
-          .key("elapsed")
-          .value(roundTime(tr->elapsed))
-          .key("duration")
-          .value(tr->duration)
-          .endObject();
-    } else {
-      out.null();
-    }
-  } else if (cmd == "find") {
-    need(args, 1, "find PATH");
-    const std::vector<const Node*> found = findAll(e, args[1]);
-    out.key("nodes").beginArray();
-    for (const Node* n : found) writeNode(out, *n);
-    out.endArray();
-  } else if (cmd == "state") {
-    need(args, 0, "state");
-    out.key("t").value(now());
-    out.key("scene").value(sceneClass(e.runningScene()));
-    out.key("paused").value(e.paused());
-    out.key("dispatch").value(e.events().enabled());
-    writeFocus(out);
-    out.key("audio")
-        .beginObject()
-        .key("musicVolume")
-        .value(e.audio().musicVolume())
-        .key("effectsVolume")
-        .value(e.audio().effectsVolume())
-        .key("musicPlaying")
-        .value(e.audio().isMusicPlaying())
-        .endObject();
-    out.key("game").beginObject();
-    for (const auto& [name, field] : state_) {
-      out.key(name);
-      field(out);
-    }
-    out.endObject();
-  } else if (cmd == "audio") {
-    need(args, 0, "audio");
-    out.key("events").beginArray();
-    for (const AudioEvent& ev : e.audio().takeEvents()) {
-      out.beginObject().key("t").value(roundTime(ev.t)).key("op").value(ev.op);
-      if (ev.op == "playEffect") {
-        out.key("file").value(ev.file).key("loop").value(ev.loop);
-        out.key("pitch").value(ev.pitch).key("pan").value(ev.pan);
-        out.key("gain").value(ev.gain).key("id").value(static_cast<std::int64_t>(ev.id));
-      } else if (ev.op == "playMusic") {
-        out.key("file").value(ev.file).key("loop").value(ev.loop);
-      } else if (ev.op == "stopEffect" || ev.op == "pauseEffect" || ev.op == "resumeEffect") {
-        out.key("id").value(static_cast<std::int64_t>(ev.id));
-      } else if (ev.op == "effectsVolume" || ev.op == "musicVolume") {
-        out.key("value").value(ev.value);
-      }
-      out.endObject();
-    }
-    out.endArray();
-  } else if (cmd == "host") {
-    need(args, 0, "host");
-    out.key("calls").beginArray();
-    for (const HostCall& c : e.host().takeCalls()) {
-      out.beginObject().key("t").value(roundTime(c.t)).key("call").value(c.call);
-      if (c.call == "openUrl") {
-        out.key("url").value(c.url);
-      } else {
-        out.key("arg");
-        if (c.arg) {
-          out.value(*c.arg);
-        } else {
-          out.null();
-        }
-      }
-      out.endObject();
-    }
-    out.endArray();
-  } else if (cmd == "log") {
-    need(args, 0, "log");
-    out.key("lines").beginArray();
-    for (const LogLine& l : log_) out.beginObject().key("t").value(l.t).key("text").value(l.text).endObject();
-    out.endArray();
-    log_.clear();
-  } else if (cmd == "said") {
-    need(args, 0, "said");
-    out.key("lines").beginArray();
-    for (const std::string& line : e.controls().takeAnnouncements()) out.value(line);
-    out.endArray();
-  } else if (cmd == "settings") {
-    need(args, 0, "settings");
-    out.key("values").beginObject();
-    for (const auto& [k, v] : e.settings().values()) {
-      out.key(k);
-      if (const float* f = std::get_if<float>(&v)) {
-        out.value(*f);
-      } else {
-        out.value(std::get<bool>(v));
-      }
-    }
-    out.endObject();
-    out.key("flushes").value(e.settings().flushCount());
-  } else if (cmd == "wait") {
-    wait(args, out);
-  } else if (cmd == "quit") {
-    need(args, 0, "quit");
-    quit_ = true;
-  } else if (auto it = commands_.find(cmd); it != commands_.end()) {
-    it->second(args, out);
-  } else {
-    throw CommandError{"unknown command: " + echo(cmd)};
-  }
 }
 
 }  // namespace hz

@@ -56,6 +56,8 @@ class Automation {
   // One command line in, one JSON line out (no newline). Blank and "#" lines give an empty string.
   std::string execute(std::string_view line);
   bool quitRequested() const { return quit_; }
+  // Between `background` and `foreground`: touches are refused, as a platform delivers none then.
+  bool inBackground() const { return background_; }
   double now() const;
 
   static double roundTime(double t);
@@ -69,7 +71,11 @@ class Automation {
   void wait(const std::vector<std::string>& args, JsonWriter& out);
   // The first shown node at the path, depth-first; throws CommandError when there is none.
   const Node& shownNode(const std::string& path) const;
-  void reply(const std::vector<std::string>& args, JsonWriter& out);
+  // The touch commands (down, move, up, tap) and tapnode.
+  void touch(const std::vector<std::string>& args);
+  void tapNode(const std::vector<std::string>& args, JsonWriter& out);
+  // Throws when the game is in the background, where a platform delivers no touch.
+  void refuseInBackground(const std::string& what) const;
   // "focus": the id of the control the keys' focus is on, or null.
   void writeFocus(JsonWriter& out) const;
 
@@ -86,6 +92,7 @@ class Automation {
   bool recording_ = false;
   bool echo_ = false;
   bool quit_ = false;
+  bool background_ = false;  // after `background`, until `foreground`
   std::function<void(std::string_view)> previousSink_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/automation.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/node.h"
@@ -55,6 +56,8 @@ bool Controls::shown(const Engine& engine, const Node& node) {
 }
 
 bool Controls::reaches(const Node& node) const {
+  // In the background a platform delivers no touch at all.
+  if (engine_.automation().inBackground()) return false;
   const EventDispatcher& events = engine_.events();
   return events.accepting() && !events.coveringListener(&node);
 }

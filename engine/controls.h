@@ -11,7 +11,8 @@
 //
 // The source says what the layer's own touch rule would do (`picks`); the engine adds what it alone
 // knows: the node is shown (it and its ancestors visible and not transparent, its centre on screen)
-// and a touch there reaches the layer (dispatch on, no fade, no swallowing listener above it).
+// and a touch there reaches the layer (the game in the foreground, dispatch on, no fade, no swallowing
+// listener above it).
 #pragma once
 
 #include <cstddef>

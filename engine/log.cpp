@@ -12,12 +12,17 @@ LogSink& sink() {
   return s;
 }
 
+void writeToStderr(std::string_view line) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
 }  // namespace
 
 LogSink setLogSink(LogSink next) {
   LogSink previous = std::move(sink());
   sink() = std::move(next);
-  return previous;
+  // The default is a sink like any other to whoever passes lines on to it.
+  return previous ? previous : LogSink(writeToStderr);
 }
 
 void log(const char* format, ...) {
@@ -36,7 +41,7 @@ void log(const char* format, ...) {
   if (sink()) {
     sink()(line);
   } else {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    writeToStderr(line);
   }
 }
 

@@ -14,7 +14,8 @@ namespace hz {
 
 using LogSink = std::function<void(std::string_view line)>;
 
-// Replaces the sink; an empty function restores the stderr sink. Returns the previous sink.
+// Replaces the sink; an empty function restores the stderr sink. Returns the previous sink (the
+// stderr sink as a function when it was the default), which a new sink may pass lines on to.
 LogSink setLogSink(LogSink sink);
 
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));

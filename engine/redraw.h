@@ -26,6 +26,18 @@
 
 namespace hz {
 
+class JsonWriter;
+
+// The figures of a renderer's last draw.
+struct RenderStats {
+  int drawCalls = 0;
+  int quads = 0;
+  int uploads = 0;   // pictures and glyphs put into an atlas this frame
+  int pages = 0;     // atlas pages alive
+  int resets = 0;    // times the atlases were full and started over (since init)
+  long long textureBytes = 0;  // memory of the pages alive
+};
+
 class Redraw {
  public:
   // The list of the frame being made.
@@ -60,5 +72,8 @@ class Redraw {
 // Whether two lists draw the same picture: the same design size and depth test, and the same quads,
 // byte for byte.
 bool sameDrawList(const DrawList& a, const DrawList& b);
+
+// The members of a `renderstats` reply: the figures of the last draw, and the frames drawn and ticked.
+void writeRenderStats(JsonWriter& out, const RenderStats& stats, const Redraw& frames);
 
 }  // namespace hz

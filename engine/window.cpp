@@ -1,5 +1,6 @@
 #include "engine/window.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/input.h"
@@ -15,12 +16,12 @@ Vec2 WindowMap::toDesign(Vec2 p, Size design) const {
 
 Rect fitFrame(Size window, float minAspect, float maxAspect) {
   Size frame = window;
-  if (window.width >= window.height && window.height > 0) {
+  if (window.width > 0 && window.height > 0) {
     const float aspect = window.width / window.height;
     if (aspect > maxAspect) {
-      frame.width = std::floor(window.height * maxAspect);
+      frame.width = std::max(1.0f, std::floor(window.height * maxAspect));
     } else if (aspect < minAspect) {
-      frame.height = std::floor(window.width / minAspect);
+      frame.height = std::max(1.0f, std::floor(window.width / minAspect));
     }
   }
   return {{std::floor((window.width - frame.width) / 2), std::floor((window.height - frame.height) / 2)}, frame};

@@ -46,7 +46,7 @@ class WindowMap {
 
 // The game's frame in a window: the largest rectangle of it whose width over height lies between
 // minAspect and maxAspect, centred, in whole window units; the bands left over show the backdrop and
-// take no touch. A window taller than wide (held in portrait) is the frame whole.
+// take no touch. A window taller than wide (held in portrait) has its bands above and below.
 //   hz::WindowMap(window, hz::fitFrame(window, 1.6f, 16.0f / 9))
 Rect fitFrame(Size window, float minAspect, float maxAspect);
 

@@ -3,9 +3,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <charconv>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -18,22 +20,16 @@
 #include "engine/frame.h"
 #include "engine/json.h"
 #include "engine/log.h"
-#include "engine/options.h"
 #include "engine/settings.h"
 #include "platform/storage/file_settings.h"
 #include "platform/desktop/desktop_host.h"
-#include "platform/desktop/gl_window.h"
 #include "platform/desktop/mixer_audio.h"
-#include "platform/gles2/gles2.h"
+#include "platform/gles2/presenter.h"
+#include "platform/runner/options.h"
+#include "platform/runner/runner.h"
+#include "platform/sdl/gl_window.h"
 
 namespace hz {
-
-namespace {
-// The frame's shapes the layouts are made for (about 5:3), and the backdrop colour of the bands.
-constexpr float kMinAspect = 1.6f;
-constexpr float kMaxAspect = 16.0f / 9;
-constexpr Color4 kBackdrop{18, 6, 31, 255};
-}  // namespace
 
 // Events -----------------------------------------------------------------------------------------
 
@@ -147,34 +143,9 @@ bool DesktopEvents::handle(const SDL_Event& e) {
   return true;
 }
 
-// Options ----------------------------------------------------------------------------------------
+// Start-up -------------------------------------------------------------------------------------
 
 namespace {
-
-bool parseNumber(std::string_view s, long long* out) {
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
-  return ec == std::errc() && p == s.data() + s.size() && *out >= 0;
-}
-
-void printUsage(std::FILE* to) {
-  std::fprintf(to,
-               "usage: howzat [--assets DIR] [--window WxH] [--settings FILE] [--frames N] [--stats] "
-               "[--offscreen] [--draw-every-frame] [--script FILE] [--seed N] [--help]\n"
-               "  --assets DIR     the asset folder (default: the build's assets)\n"
-               "  --window WxH     window size in pixels, W and H from %d to %d (default 1136x640)\n"
-               "  --settings FILE  keep the settings in FILE, made when missing (default: settings.txt in\n"
-               "                   the user's data folder)\n"
-               "  --frames N       quit after N frames, 0 to %lld (default 0: run until closed)\n"
-               "  --stats          print frame, draw-call and memory figures to stderr at the end\n"
-               "  --offscreen      draw offscreen, without a window or a display\n"
-               "  --draw-every-frame  draw and present every frame, also those whose picture did not change\n"
-               "                   (for comparison)\n"
-               "  --script FILE    play the automation protocol's commands from FILE in the window (replies\n"
-               "                   on stdout; frames of exactly 1/60 s, not paced by the clock)\n"
-               "  --seed N         the game's random numbers from a generator seeded with N, 0 to 4294967295\n"
-               "  --help           print this and exit\n",
-               kMinWindowSide, kMaxWindowSide, kMaxDesktopFrames);
-}
 
 // Which display variables are missing, for the "no display" message.
 std::string missingDisplays() {
@@ -186,6 +157,39 @@ std::string missingDisplays() {
   }
   return missing.empty() ? std::string("no display server answered")
                          : missing + (missing.find(" and ") != std::string::npos ? " are unset" : " is unset");
+}
+
+// Starts SDL's video; false (and why on stderr) when there is none, or only a driver that shows no
+// window where a player would wait on one.
+bool startVideo(bool offscreen) {
+  if (offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "howzat: no display: cannot start SDL video (%s); %s\n", SDL_GetError(),
+                 missingDisplays().c_str());
+    return false;
+  }
+  const char* askedDriver = std::getenv("SDL_VIDEODRIVER");
+  const bool offscreenAsked = offscreen || (askedDriver && showsNoWindow(askedDriver));
+  if (const char* driver = SDL_GetCurrentVideoDriver(); !offscreenAsked && driver && showsNoWindow(driver)) {
+    std::fprintf(stderr,
+                 "howzat: no display: %s, and SDL's %s video driver shows no window; run it on a desktop or "
+                 "under xvfb-run, or give --offscreen to play without a window\n",
+                 missingDisplays().c_str(), driver);
+    SDL_Quit();
+    return false;
+  }
+  return true;
+}
+
+std::string settingsPath(const std::string& dataFolder) {
+  char* dir = SDL_GetPrefPath("", dataFolder.c_str());
+  if (!dir) {
+    log("Settings: no user data folder (%s); settings are kept in memory", SDL_GetError());
+    return {};
+  }
+  std::string path = std::string(dir) + "settings.txt";
+  SDL_free(dir);
+  return path;
 }
 
 double seconds(Uint64 ticks) { return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency()); }
@@ -209,135 +213,183 @@ double secondsSinceProcessStart() {
   return cpuSeconds(CLOCK_BOOTTIME) - start;
 }
 
-std::string settingsPath(const std::string& dataFolder) {
-  char* dir = SDL_GetPrefPath("", dataFolder.c_str());
-  if (!dir) {
-    log("Settings: no user data folder (%s); settings are kept in memory", SDL_GetError());
-    return {};
+// The --stats figures: frames, draw calls and the CPU they took.
+class Figures {
+ public:
+  Figures() : processCpu0_(cpuSeconds(CLOCK_PROCESS_CPUTIME_ID)) {}
+  void frameStarted() {
+    threadCpu0_ = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    processCpu0ThisFrame_ = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   }
-  std::string path = std::string(dir) + "settings.txt";
-  SDL_free(dir);
-  return path;
+  // The frame's drawing is done (before the swap, which the process CPU counts).
+  void drawDone() { gameCpu_ += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadCpu0_; }
+  void drawn(const RenderStats& stats) {
+    ++drawnFrames_;
+    drawCalls_ += stats.drawCalls;
+    quads_ += stats.quads;
+    maxDrawCalls_ = std::max<long long>(maxDrawCalls_, stats.drawCalls);
+  }
+  void frameDone() {
+    processCpu_ += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu0ThisFrame_;
+    if (++frames_ == 1) firstFrame_ = secondsSinceProcessStart();
+  }
+  long long frames() const { return frames_; }
+
+  void print(double gameSeconds, long long drawnInPart, bool keepsBackBuffer) const {
+    if (frames_ == 0) return;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double n = static_cast<double>(frames_);
+    const double drawn = static_cast<double>(std::max(1LL, drawnFrames_));
+    std::fprintf(stderr,
+                 "howzat: %lld frames ticked, %lld drawn (%.1f %%); first frame presented %.3f s after "
+                 "process start; per drawn frame: %.2f draw calls (max %lld), %.1f quads; per frame: "
+                 "%.3f ms CPU on the main thread (tick, draw list, GL calls), %.3f ms CPU in the whole "
+                 "process (with the swap); %.1f s CPU in the whole process since start for %.1f s of "
+                 "game; peak RSS %ld MB; %lld frames drawn only where they changed (%s)\n",
+                 frames_, drawnFrames_, 100.0 * static_cast<double>(drawnFrames_) / n, firstFrame_,
+                 static_cast<double>(drawCalls_) / drawn, maxDrawCalls_, static_cast<double>(quads_) / drawn,
+                 gameCpu_ * 1000 / n, processCpu_ * 1000 / n, cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu0_,
+                 gameSeconds, usage.ru_maxrss / 1024, drawnInPart,
+                 keepsBackBuffer ? "onto the window, which keeps its picture across swaps"
+                                 : "into a picture kept apart and copied onto the window");
+  }
+
+ private:
+  long long frames_ = 0, drawnFrames_ = 0, drawCalls_ = 0, maxDrawCalls_ = 0, quads_ = 0;
+  double firstFrame_ = -1, gameCpu_ = 0, processCpu_ = 0;
+  double processCpu0_, threadCpu0_ = 0, processCpu0ThisFrame_ = 0;
+};
+
+// The game in its window: the frames, by the clock or by a script.
+class DesktopGame {
+ public:
+  DesktopGame(const ProgramOptions& options, Runner& runner, GlWindow& window, Presenter& presenter)
+      : options_(options),
+        runner_(runner),
+        engine_(runner.engine()),
+        window_(window),
+        presenter_(presenter),
+        events_(engine_, runner.app()),
+        step_(engine_) {
+    step_.setDrawEveryFrame(options.drawEveryFrame);
+    fit();
+  }
+
+  // Frames paced by vsync, or by the clock where a frame is not presented, until the window closes.
+  void play(bool vsync);
+  // The protocol's commands from the script, each frame exactly one interval; false when a reply
+  // could not be written.
+  bool playScript(std::istream& script);
+  void printFigures() const {
+    figures_.print(engine_.time(), presenter_.drawnInPart(), window_.keepsBackBuffer());
+  }
+
+ private:
+  // The game's frame keeps its shape in any window; the bands around it show the backdrop.
+  void fit() {
+    const Size points = window_.windowSize(), px = window_.drawableSize();
+    events_.setWindow(WindowMap(points, runner_.frameIn(points)));
+    frame_ = runner_.frameIn(px);
+    engine_.setFrameSize(frame_.size);
+  }
+  // One screen frame at `now` on the frame clock: events, the tick, and the picture if it changed.
+  void frame(double now, bool scripted);
+
+  const ProgramOptions& options_;
+  Runner& runner_;
+  Engine& engine_;
+  GlWindow& window_;
+  Presenter& presenter_;
+  DesktopEvents events_;
+  FrameStep step_;
+  Figures figures_;
+  Rect frame_;
+  bool running_ = true;
+};
+
+void DesktopGame::frame(double now, bool scripted) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      fit();
+      step_.invalidate();
+    }
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) step_.invalidate();
+    if (!events_.handle(e)) running_ = false;
+  }
+  if (!running_) return;
+  if (events_.inBackground()) {
+    // Nothing advances while hidden, and the time away is not played on return.
+    if (!scripted) SDL_WaitEventTimeout(nullptr, 100);
+    step_.restart();
+    return;
+  }
+  figures_.frameStarted();
+  step_.tick(now);
+  if (const DrawList* list = step_.changed()) {
+    presenter_.draw(*list, step_.redraw(), window_.drawableSize(), frame_, runner_.description().backdrop);
+    figures_.drawDone();
+    SDL_GL_SwapWindow(window_.window());
+    step_.drawn();
+    figures_.drawn(presenter_.stats());
+  } else {
+    figures_.drawDone();
+  }
+  figures_.frameDone();
+  if (options_.frames > 0 && figures_.frames() >= options_.frames) running_ = false;
+}
+
+void DesktopGame::play(bool vsync) {
+  const double interval = engine_.frameInterval();
+  while (running_) {
+    const double now = seconds(SDL_GetPerformanceCounter());
+    const std::uint64_t before = step_.redraw().framesDrawn();
+    frame(now, false);
+    // A frame not presented is not paced by vsync: the clock paces it.
+    if (!vsync || step_.redraw().framesDrawn() == before) {
+      const double spent = seconds(SDL_GetPerformanceCounter()) - now;
+      if (spent < interval) SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
+    }
+  }
+}
+
+bool DesktopGame::playScript(std::istream& script) {
+  Automation& a = engine_.automation();
+  const double interval = engine_.frameInterval();
+  double clock = 0;
+  a.setFrameRunner([&] {
+    clock += interval;
+    frame(clock, true);
+  });
+  runner_.addRenderStats([this]() -> const RenderStats& { return presenter_.stats(); }, step_.redraw());
+  std::string line;
+  while (running_ && !a.quitRequested() && std::getline(script, line)) {
+    const std::string reply = a.execute(line);
+    if (reply.empty()) continue;
+    if (std::printf("%s\n", reply.c_str()) < 0 || std::fflush(stdout) != 0) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 bool showsNoWindow(std::string_view videoDriver) { return videoDriver == "offscreen" || videoDriver == "dummy"; }
 
-bool parseDesktopArgs(int argc, char** argv, DesktopOptions* out, std::string* error) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    auto value = [&]() -> std::optional<std::string_view> {
-      if (i + 1 >= argc) {
-        *error = std::string(a) + " needs a value";
-        return std::nullopt;
-      }
-      return std::string_view(argv[++i]);
-    };
-    if (a == "--help" || a == "-h") {
-      out->help = true;
-    } else if (a == "--offscreen") {
-      out->offscreen = true;
-    } else if (a == "--assets" || a == "--settings") {
-      auto v = value();
-      if (!v) return false;
-      (a == "--assets" ? out->assets : out->settingsFile) = std::string(*v);
-    } else if (a == "--window") {
-      auto v = value();
-      if (!v) return false;
-      if (!parseSizeOption(a, *v, &out->window, error)) return false;
-    } else if (a == "--frames") {
-      auto v = value();
-      if (!v) return false;
-      if (!parseNumber(*v, &out->frames) || out->frames > kMaxDesktopFrames) {
-        *error = "--frames needs a whole number from 0 to " + std::to_string(kMaxDesktopFrames) + " (got " +
-                 std::string(*v) + ")";
-        return false;
-      }
-    } else if (a == "--stats") {
-      out->stats = true;
-    } else if (a == "--draw-every-frame") {
-      out->drawEveryFrame = true;
-    } else if (a == "--script") {
-      auto v = value();
-      if (!v) return false;
-      out->script = std::string(*v);
-    } else if (a == "--seed") {
-      auto v = value();
-      if (!v) return false;
-      long long n = 0;
-      if (!parseNumber(*v, &n) || n > 4294967295LL) {
-        *error = "--seed needs a number from 0 to 4294967295";
-        return false;
-      }
-      out->seed = static_cast<std::uint32_t>(n);
-    } else {
-      *error = "unknown option " + std::string(a);
-      return false;
-    }
-  }
-  return true;
-}
-
-// The loop ---------------------------------------------------------------------------------------
+// The program --------------------------------------------------------------------------------------
 
 int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::string defaultAssets) {
-  DesktopOptions options;
+  ProgramOptions options;
   options.assets = std::move(defaultAssets);
-  std::string error;
-  if (!parseDesktopArgs(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "howzat: %s\n", error.c_str());
-    printUsage(stderr);
-    return 2;
-  }
-  if (options.help) {
-    printUsage(stdout);
-    return 0;
-  }
-  // Paths named on the command line must be usable; the defaults are not checked, so that a damaged
-  // install still starts and logs what it misses.
-  bool pathsOk = true;
-  for (int i = 1; i < argc && pathsOk; ++i) {
-    const std::string_view a = argv[i];
-    if (a == "--assets") pathsOk = checkFolderOption(a, options.assets, &error);
-    if (a == "--settings") pathsOk = checkWritableFileOption(a, options.settingsFile, &error);
-    if (a == "--script") pathsOk = checkReadableFileOption(a, options.script, &error);
-  }
   std::ifstream script;
-  if (pathsOk && !options.script.empty()) {
-    script.open(options.script);
-    if (!script) {
-      error = "--script " + options.script + ": cannot be read";
-      pathsOk = false;
-    }
-  }
-  if (!pathsOk) {
-    std::fprintf(stderr, "howzat: %s\n", error.c_str());
-    return 2;
-  }
-  if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "howzat: no display: cannot start SDL video (%s); %s\n", SDL_GetError(),
-                 missingDisplays().c_str());
-    return 1;
-  }
-  // Without a display SDL falls back to a driver that shows nothing; a player would wait on no window.
-  const char* askedDriver = std::getenv("SDL_VIDEODRIVER");
-  const bool offscreenAsked = options.offscreen || (askedDriver && showsNoWindow(askedDriver));
-  if (const char* driver = SDL_GetCurrentVideoDriver(); !offscreenAsked && driver && showsNoWindow(driver)) {
-    std::fprintf(stderr,
-                 "howzat: no display: %s, and SDL's %s video driver shows no window; run it on a desktop or "
-                 "under xvfb-run, or give --offscreen to play without a window\n",
-                 missingDisplays().c_str(), driver);
-    SDL_Quit();
-    return 1;
-  }
   int status = 0;
+  if (!prepareProgram(kDesktopProgram, argc, argv, &options, &script, &status)) return status;
+  if (!startVideo(options.offscreen)) return 1;
   {
-    AppDescription description = app->description();
-    const PixelFormat format = app->pixelFormat();
-    auto window = GlWindow::open(description.title.c_str(), options.window, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI, format,
-                                 &error);
+    Runner runner(std::move(app));
+    std::string error;
+    auto window = GlWindow::open(runner.description().title.c_str(), options.window,
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI, runner.pixelFormat(), &error);
     if (!window) {
       std::fprintf(stderr, "howzat: %s\n", error.c_str());
       SDL_Quit();
@@ -352,149 +404,46 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
       if (!vsync) log("Display: no vsync (%s); frames are paced by the clock", SDL_GetError());
     }
 
-    EngineConfig config;
-    config.assetRoot = options.assets;
-    config.frameSize = window->drawableSize();
-    config.audio = openMixerAudio(options.assets);
-    config.host = std::make_unique<DesktopHost>();
+    Backend backend;
+    backend.assetRoot = options.assets;
+    backend.frameSize = runner.frameIn(window->drawableSize()).size;
+    backend.audio = openMixerAudio(options.assets);
+    backend.host = std::make_unique<DesktopHost>();
     const std::string settings =
-        options.settingsFile.empty() ? settingsPath(description.dataFolder) : options.settingsFile;
-    config.app = std::move(description);
-    if (!settings.empty()) config.settings = std::make_unique<FileSettingsStorage>(settings);
+        options.settingsFile.empty() ? settingsPath(runner.description().dataFolder) : options.settingsFile;
+    if (!settings.empty()) backend.settings = std::make_unique<FileSettingsStorage>(settings);
     std::mt19937 seeded(options.seed.value_or(0));
     if (options.seed) {
-      config.random = [&seeded] { return static_cast<std::uint32_t>(seeded()); };
+      backend.random = [&seeded] { return static_cast<std::uint32_t>(seeded()); };
     } else {
-      config.random = [] { return static_cast<std::uint32_t>(::arc4random()); };
+      backend.random = [] { return static_cast<std::uint32_t>(::arc4random()); };
     }
-    auto engine = std::make_unique<Engine>(std::move(config));
+    runner.start(std::move(backend));
 
-    GlesRenderer renderer(engine->pictures());
-    if (!renderer.init(&error)) {
+    // A window that keeps its picture is drawn again only where the frame changed; any other through
+    // a picture the renderer keeps.
+    Presenter presenter(runner.engine().pictures(),
+                        window->keepsBackBuffer() ? Surface::KeepsPicture : Surface::LosesPicture);
+    if (!presenter.init(&error)) {
       std::fprintf(stderr, "howzat: %s\n", error.c_str());
       status = 1;
-    } else if (!app->finishedLaunching()) {
-      log("Application did not finish launching");
+    } else if (!runner.launch()) {
       status = 1;
     } else {
-      DesktopEvents events(*engine, *app);
-      // The game's frame keeps its shape in any window; the bands around it show the backdrop.
-      Rect gameFrame;
-      const auto fit = [&] {
-        const Size points = window->windowSize(), px = window->drawableSize();
-        events.setWindow(WindowMap(points, fitFrame(points, kMinAspect, kMaxAspect)));
-        gameFrame = fitFrame(px, kMinAspect, kMaxAspect);
-        engine->setFrameSize(gameFrame.size);
-      };
-      fit();
-      FrameStep step(*engine);
-      step.setDrawEveryFrame(options.drawEveryFrame);
-      const double interval = engine->frameInterval();
-      long long frames = 0, drawnFrames = 0, drawnInPart = 0;
-      double firstFrame = -1, gameCpu = 0, processCpu = 0;
-      const double processCpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-      long long drawCalls = 0, maxDrawCalls = 0, quads = 0;
-      bool running = true;
-      // One screen frame at `now` on the frame clock: events, the tick, and the picture if it changed.
-      auto frame = [&](double now) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-          if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            fit();
-            step.invalidate();
-          }
-          if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) step.invalidate();
-          if (!events.handle(e)) running = false;
-        }
-        if (!running) return;
-        if (events.inBackground()) {
-          // Nothing advances while hidden, and the time away is not played on return.
-          if (!script.is_open()) SDL_WaitEventTimeout(nullptr, 100);
-          step.restart();
-          return;
-        }
-        const double cpu0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID), proc0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        step.tick(now);
-        if (const DrawList* list = step.changed()) {
-          const Size px = window->drawableSize();
-          const int width = static_cast<int>(px.width), height = static_cast<int>(px.height);
-          // A window that keeps its picture is drawn again only where the frame changed; any other
-          // through a picture the renderer keeps, unless every frame is to be drawn whole.
-          if (const DrawList* before = window->keepsBackBuffer() ? step.redraw().onScreen() : nullptr) {
-            renderer.render(*list, width, height, gameFrame, kBackdrop, *before);
-            ++drawnInPart;
-          } else if (window->keepsBackBuffer() || step.redraw().always()) {
-            renderer.render(*list, width, height, gameFrame, kBackdrop);
-          } else if (renderer.renderKept(*list, width, height, gameFrame, kBackdrop)) {
-            ++drawnInPart;
-          }
-          gameCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
-          SDL_GL_SwapWindow(window->window());
-          step.drawn();
-          ++drawnFrames;
-          drawCalls += renderer.stats().drawCalls;
-          quads += renderer.stats().quads;
-          if (renderer.stats().drawCalls > maxDrawCalls) maxDrawCalls = renderer.stats().drawCalls;
-        } else {
-          gameCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
-        }
-        processCpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - proc0;
-        if (++frames == 1) firstFrame = secondsSinceProcessStart();
-        if (options.frames > 0 && frames >= options.frames) running = false;
-      };
-
+      DesktopGame game(options, runner, *window, presenter);
       if (script.is_open()) {
-        Automation& a = engine->automation();
-        a.setApplication(app.get());
-        double clock = 0;
-        a.setFrameRunner([&] {
-          clock += interval;
-          frame(clock);
-        });
-        a.addCommand("renderstats", [&](const std::vector<std::string>&, JsonWriter& out) {
-          writeRenderStats(out, renderer.stats(), step.redraw());
-        });
-        std::string line;
-        while (running && !a.quitRequested() && std::getline(script, line)) {
-          const std::string reply = a.execute(line);
-          if (!reply.empty()) std::printf("%s\n", reply.c_str());
-          std::fflush(stdout);
+        if (!game.playScript(script)) {
+          std::fprintf(stderr, "howzat: a reply could not be written to stdout (%s)\n", std::strerror(errno));
+          status = 1;
         }
       } else {
-        while (running) {
-          const double now = seconds(SDL_GetPerformanceCounter());
-          const std::uint64_t before = step.redraw().framesDrawn();
-          frame(now);
-          // A frame not presented is not paced by vsync: the clock paces it.
-          if (!vsync || step.redraw().framesDrawn() == before) {
-            const double spent = seconds(SDL_GetPerformanceCounter()) - now;
-            if (spent < interval) SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
-          }
-        }
+        game.play(vsync);
       }
-      if (options.stats && frames > 0) {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const double n = static_cast<double>(frames);
-        const double drawn = static_cast<double>(std::max(1LL, drawnFrames));
-        std::fprintf(stderr,
-                     "howzat: %lld frames ticked, %lld drawn (%.1f %%); first frame presented %.3f s after "
-                     "process start; per drawn frame: %.2f draw calls (max %lld), %.1f quads; per frame: "
-                     "%.3f ms CPU on the main thread (tick, draw list, GL calls), %.3f ms CPU in the whole "
-                     "process (with the swap); %.1f s CPU in the whole process since start for %.1f s of "
-                     "game; peak RSS %ld MB; %lld frames drawn only where they changed (%s)\n",
-                     frames, drawnFrames, 100.0 * static_cast<double>(drawnFrames) / n, firstFrame,
-                     static_cast<double>(drawCalls) / drawn, maxDrawCalls, static_cast<double>(quads) / drawn,
-                     gameCpu * 1000 / n, processCpu * 1000 / n, cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu0,
-                     engine->time(), usage.ru_maxrss / 1024, drawnInPart,
-                     window->keepsBackBuffer() ? "onto the window, which keeps its picture across swaps"
-                                               : "into a picture kept apart and copied onto the window");
-      }
+      if (options.stats) game.printFigures();
     }
     // The game's nodes go before the application object they may point into, the renderer's textures
     // before the context, the mixer's sounds before the mixer.
-    engine.reset();
-    app.reset();
+    runner.stop();
     closeMixerAudio();
   }
   SDL_Quit();

@@ -7,8 +7,9 @@
 //     return hz::runDesktop(argc, argv, createApplication(), HOWZAT_ASSET_DIR);
 //   }
 //
-// The game's frame is the largest part of the window between 1.6:1 and 16:9, centred, also after a
-// resize; the bands beside or above it show the backdrop colour and take no touch. The mouse and
+// The game's frame is the largest part of the window between the aspect ratios the application's
+// description gives, centred, also after a resize, in a window of any shape; the bands beside, above
+// or below it show the description's backdrop colour and take no touch. The mouse and
 // fingers are touches, the keys of engine/keys.h act on the controls (Escape, Backspace and the
 // Android back key are the back key, key 6), a minimised or hidden window sends
 // the game to the background and restoring it brings it back. Frames follow vsync and advance
@@ -25,9 +26,7 @@
 
 #include <SDL.h>
 
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,26 +62,6 @@ class DesktopEvents {
   TouchMap touches_;
   bool background_ = false;
 };
-
-struct DesktopOptions {
-  std::string assets;
-  Size window{1136, 640};
-  std::string settingsFile;  // empty: "settings.txt" in the user's data folder for the application
-  long long frames = 0;      // quit after this many frames (0: run until closed)
-  bool stats = false;        // print timing and draw-call figures to stderr at the end
-  bool offscreen = false;    // draw into SDL's offscreen driver: no window, no display needed
-  bool help = false;         // print the usage and exit
-  bool drawEveryFrame = false;  // draw and present still frames too (for comparison)
-  std::string script;           // play this protocol script instead of the mouse and keys
-  std::optional<std::uint32_t> seed;  // seeded random numbers instead of the system's
-};
-
-inline constexpr long long kMaxDesktopFrames = 1000000000;
-
-// Parses `[--assets DIR] [--window WxH] [--settings FILE] [--frames N] [--stats] [--offscreen]
-// [--draw-every-frame] [--script FILE] [--seed N] [--help]`. Only the form of the values is checked
-// here; runDesktop checks the paths.
-bool parseDesktopArgs(int argc, char** argv, DesktopOptions* out, std::string* error);
 
 // The video driver SDL chose does not show a window (its offscreen or dummy driver), so a player would
 // see nothing: the game refuses to run then, unless offscreen drawing was asked for.

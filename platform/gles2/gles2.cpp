@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "engine/font.h"
-#include "engine/json.h"
 #include "engine/log.h"
 #include "engine/pictures.h"
 #include "engine/redraw.h"
@@ -944,16 +943,6 @@ void deleteFramebuffer(Framebuffer& fb) {
   if (fb.colour) glDeleteTextures(1, &fb.colour);
   if (fb.depth) glDeleteRenderbuffers(1, &fb.depth);
   fb = {};
-}
-
-void writeRenderStats(JsonWriter& out, const RenderStats& s, const Redraw& frames) {
-  out.key("drawCalls").value(s.drawCalls);
-  out.key("quads").value(s.quads);
-  out.key("pages").value(s.pages);
-  out.key("uploads").value(s.uploads);
-  out.key("textureBytes").value(static_cast<double>(s.textureBytes));
-  out.key("framesDrawn").value(static_cast<double>(frames.framesDrawn()));
-  out.key("framesTicked").value(static_cast<double>(frames.framesTicked()));
 }
 
 GlesRenderer::GlesRenderer(Pictures& pictures, RendererOptions options)

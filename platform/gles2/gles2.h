@@ -22,21 +22,11 @@
 
 #include "engine/drawlist.h"
 #include "engine/image.h"
+#include "engine/redraw.h"
 
 namespace hz {
 
-class JsonWriter;
 class Pictures;
-class Redraw;
-
-struct RenderStats {
-  int drawCalls = 0;
-  int quads = 0;
-  int uploads = 0;   // pictures and glyphs put into an atlas this frame
-  int pages = 0;     // atlas pages alive
-  int resets = 0;    // times the atlases were full and started over (since init)
-  long long textureBytes = 0;  // memory of the pages alive
-};
 
 struct RendererOptions {
   // Side of an atlas page, capped by the context's largest texture. A picture larger than a page
@@ -59,9 +49,6 @@ struct Framebuffer {
 // it complete (it is then made again on the next bind).
 bool bindFramebuffer(Framebuffer& fb, int width, int height);
 void deleteFramebuffer(Framebuffer& fb);
-
-// The members of a `renderstats` reply: the figures of the last draw, and the frames drawn and ticked.
-void writeRenderStats(JsonWriter& out, const RenderStats& stats, const Redraw& frames);
 
 class GlesRenderer {
  public:

@@ -4,15 +4,18 @@
 #include <SDL.h>
 #include <stb_image_write.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <vector>
 
 #include "engine/automation.h"
 #include "engine/json.h"
-#include "platform/desktop/gl_window.h"
+#include "platform/runner/options.h"
+#include "platform/sdl/gl_window.h"
 
 namespace hz {
 
@@ -26,18 +29,19 @@ OffscreenRenderer::OffscreenRenderer(Headless& platform, std::string* error, Ren
     *error = std::string("cannot start SDL's offscreen video: ") + SDL_GetError();
     return;
   }
-  // The window only carries the context; frames are drawn into framebuffers of the frame size, which
-  // follow the frame size whatever the offscreen driver does with its surface.
-  window_ = GlWindow::open(platform.app().description().title.c_str(), {16, 16}, SDL_WINDOW_HIDDEN,
+  // The window only carries the context; frames are drawn into framebuffers of the screen's size,
+  // which follow it whatever the offscreen driver does with its surface.
+  window_ = GlWindow::open(platform.runner().description().title.c_str(), {16, 16}, SDL_WINDOW_HIDDEN,
                            platform.pixelFormat(), error);
   if (!window_) return;
   if (!bind(screen_) || !bind(capture_)) {
     *error = "cannot make an offscreen framebuffer of the frame size";
     return;
   }
-  auto renderer = std::make_unique<GlesRenderer>(platform.engine().pictures(), options);
-  if (!renderer->init(error)) return;
-  renderer_ = std::move(renderer);
+  // The screen is a framebuffer: it keeps its picture between frames.
+  auto presenter = std::make_unique<Presenter>(platform.engine().pictures(), Surface::KeepsPicture, options);
+  if (!presenter->init(error)) return;
+  presenter_ = std::move(presenter);
   redraw_.setAlways(drawEveryFrame);
 
   Automation& a = platform.engine().automation();
@@ -54,14 +58,17 @@ OffscreenRenderer::OffscreenRenderer(Headless& platform, std::string* error, Ren
     out.key("width").value(img.width);
     out.key("height").value(img.height);
   });
-  a.addCommand("renderstats", [this](const std::vector<std::string>&, JsonWriter& out) {
-    capture();
-    writeRenderStats(out, renderer_->stats(), redraw_);
-  });
+  // The figures of drawing the current frame whole.
+  platform.runner().addRenderStats(
+      [this]() -> const RenderStats& {
+        capture();
+        return presenter_->stats();
+      },
+      redraw_);
 }
 
 OffscreenRenderer::~OffscreenRenderer() {
-  if (renderer_) {
+  if (ok()) {
     Automation& a = platform_.engine().automation();
     a.setFrameRunner([p = &platform_] { p->frame(); });
     auto gone = [](const std::vector<std::string>&, JsonWriter&) {
@@ -70,7 +77,7 @@ OffscreenRenderer::~OffscreenRenderer() {
     a.addCommand("screenshot", gone);
     a.addCommand("renderstats", gone);
   }
-  renderer_.reset();
+  presenter_.reset();
   if (window_) {
     deleteFramebuffer(screen_);
     deleteFramebuffer(capture_);
@@ -79,10 +86,21 @@ OffscreenRenderer::~OffscreenRenderer() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+void OffscreenRenderer::setWindow(Size window) {
+  windowSize_ = window;
+  platform_.engine().setFrameSize(frame().size);
+}
+
+Size OffscreenRenderer::screen() const { return windowSize_ ? *windowSize_ : platform_.engine().frameSize(); }
+
+Rect OffscreenRenderer::frame() const {
+  return windowSize_ ? platform_.runner().frameIn(*windowSize_) : Rect{{0, 0}, screen()};
+}
+
 bool OffscreenRenderer::bind(Framebuffer& t) {
-  // The frame size is the platform's; the framebuffer follows it should a test change it.
-  const Size frame = platform_.engine().frameSize();
-  const int width = static_cast<int>(frame.width), height = static_cast<int>(frame.height);
+  // The screen follows the frame size should a test change it.
+  const Size size = screen();
+  const int width = static_cast<int>(size.width), height = static_cast<int>(size.height);
   // A screen of a new size has lost its picture.
   if (&t == &screen_ && (width != t.width || height != t.height)) redraw_.invalidate();
   return bindFramebuffer(t, width, height);
@@ -92,20 +110,16 @@ void OffscreenRenderer::present() {
   if (!bind(screen_)) return;
   platform_.engine().buildDrawList(redraw_.next());
   if (!redraw_.due()) return;
-  if (const DrawList* before = redraw_.onScreen()) {
-    renderer_->render(redraw_.next(), screen_.width, screen_.height, *before);
-  } else {
-    renderer_->render(redraw_.next(), screen_.width, screen_.height);
-  }
+  presenter_->draw(redraw_.next(), redraw_, screen(), frame(), platform_.runner().description().backdrop);
   redraw_.drawn();
 }
 
-Image OffscreenRenderer::read(Framebuffer& t) { return renderer_->readPixels(t.width, t.height); }
+Image OffscreenRenderer::read(Framebuffer& t) { return presenter_->renderer().readPixels(t.width, t.height); }
 
 Image OffscreenRenderer::capture() {
   if (!bind(capture_)) return {};
   platform_.engine().buildDrawList(list_);
-  renderer_->render(list_, capture_.width, capture_.height);
+  presenter_->renderer().render(list_, capture_.width, capture_.height, frame(), platform_.runner().description().backdrop);
   return read(capture_);
 }
 
@@ -127,49 +141,38 @@ bool writePng(const std::string& path, const Image& image, std::string* error) {
 }
 
 int runRenderingDriver(int argc, char** argv, std::unique_ptr<Application> app, std::string defaultAssets) {
-  std::vector<char*> rest;
-  bool render = false, everyFrame = false;
-  for (int i = 0; i < argc; ++i) {
-    if (i > 0 && std::string_view(argv[i]) == "--render") {
-      render = true;
-    } else if (i > 0 && std::string_view(argv[i]) == "--draw-every-frame") {
-      everyFrame = true;
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
-  HeadlessOptions options;
+  ProgramOptions options;
   options.assets = std::move(defaultAssets);
-  std::ifstream file;
-  const DriverUsage usage{"[--render [--draw-every-frame]] ",
-                          "  --render         also draw the frames offscreen (each only when its picture changed);\n"
-                          "                   adds screenshot FILE and renderstats\n"
-                          "  --draw-every-frame  with --render, draw every frame (for comparison)\n"};
+  std::ifstream script;
   int status = 0;
-  if (!prepareHeadlessDriver(static_cast<int>(rest.size()), rest.data(), &options, &file, usage, &status)) {
-    return status;
-  }
-  if (everyFrame && !render) {
-    std::fprintf(stderr, "howzat-headless: --draw-every-frame needs --render\n");
-    return 2;
-  }
-  if (!render) {
-    Headless platform(options, std::move(app));
-    serveHeadless(platform, file);
-    return 0;
-  }
+  if (!prepareProgram(kHeadlessProgram, argc, argv, &options, &script, &status)) return status;
+  std::istream& in = script.is_open() ? static_cast<std::istream&>(script) : std::cin;
   std::string error;
   {
-    Headless platform(options, std::move(app));
-    OffscreenRenderer renderer(platform, &error, {}, everyFrame);
-    if (!renderer.ok()) {
-      std::fprintf(stderr, "howzat-headless: --render: %s\n", error.c_str());
-      status = 1;
+    Headless platform(headlessOptions(options), std::move(app));
+    std::unique_ptr<OffscreenRenderer> renderer;
+    if (options.render) {
+      renderer = std::make_unique<OffscreenRenderer>(platform, &error, RendererOptions{}, options.drawEveryFrame);
+      if (!renderer->ok()) {
+        std::fprintf(stderr, "%s: --render: %s\n", kHeadlessProgram.name, error.c_str());
+        status = 1;
+      } else {
+        renderer->setWindow(options.window);
+      }
     } else {
-      serveHeadless(platform, file);
+      // The frame a window of that size would show.
+      platform.engine().setFrameSize(platform.runner().frameIn(options.window).size);
+    }
+    if (status == 0) {
+      platform.launch();
+      if (!platform.run(in, std::cout)) {
+        std::fprintf(stderr, "%s: a reply could not be written to stdout (%s)\n", kHeadlessProgram.name,
+                     std::strerror(errno));
+        status = 1;
+      }
     }
   }
-  SDL_Quit();
+  if (options.render) SDL_Quit();
   return status;
 }
 

@@ -11,15 +11,19 @@
 // "screen", as a window would show it, unless its draw list is the same as the one last drawn (see
 // engine/redraw.h): then the screen keeps its picture. `screenshot` and `renderstats` draw the
 // current frame afresh into a framebuffer of their own, whatever the frames did, and leave the screen
-// alone. Tests use OffscreenRenderer directly on a Headless platform.
+// alone. The screen is the frame's size, or the window's (setWindow()), where the frame keeps the shape
+// the application's description allows and bands of its backdrop fill the rest. Tests use
+// OffscreenRenderer directly on a Headless platform.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include <optional>
+
 #include "engine/image.h"
 #include "engine/redraw.h"
-#include "platform/gles2/gles2.h"
+#include "platform/gles2/presenter.h"
 #include "platform/headless/headless.h"
 
 namespace hz {
@@ -36,25 +40,32 @@ class OffscreenRenderer {
   OffscreenRenderer(const OffscreenRenderer&) = delete;
   OffscreenRenderer& operator=(const OffscreenRenderer&) = delete;
 
-  bool ok() const { return renderer_ != nullptr; }
+  bool ok() const { return presenter_ && presenter_->ready(); }
+  // The screen is a window of this size, the game's frame fitted into it; the engine's frame size
+  // follows. Before the application launches, so that it lays out the frame it will show.
+  void setWindow(Size window);
   // Draws the current frame afresh (not on the screen) and reads it back, rows top to bottom.
   Image capture();
   // The screen's picture as the frames left it, rows top to bottom.
   Image shown();
   // The figures of the last draw (a frame's or a capture's).
-  const RenderStats& stats() const { return renderer_->stats(); }
+  const RenderStats& stats() const { return presenter_->stats(); }
   const Redraw& redraw() const { return redraw_; }
 
  private:
   // The frame just run, drawn onto the screen if its picture changed.
   void present();
-  // Makes `t` the frame's size and binds it; false when it cannot be made.
+  // The screen's size: the window's, or the frame's.
+  Size screen() const;
+  Rect frame() const;
+  // Makes `t` the screen's size and binds it; false when it cannot be made.
   bool bind(Framebuffer& t);
   Image read(Framebuffer& t);
 
   Headless& platform_;
   std::unique_ptr<GlWindow> window_;
-  std::unique_ptr<GlesRenderer> renderer_;
+  std::unique_ptr<Presenter> presenter_;
+  std::optional<Size> windowSize_;
   Redraw redraw_;
   DrawList list_;
   Framebuffer screen_, capture_;

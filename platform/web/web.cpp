@@ -16,7 +16,8 @@
 #include "engine/json.h"
 #include "engine/log.h"
 #include "engine/window.h"
-#include "platform/gles2/gles2.h"
+#include "platform/gles2/presenter.h"
+#include "platform/runner/runner.h"
 #include "platform/web/web_services.h"
 
 extern "C" {
@@ -53,14 +54,14 @@ namespace {
 
 class WebPlatform {
  public:
-  explicit WebPlatform(std::unique_ptr<Application> app) : app_(std::move(app)), lifecycle_(*app_) {}
+  explicit WebPlatform(std::unique_ptr<Application> app) : runner_(std::move(app)), lifecycle_(runner_.app()) {}
 
   bool start();
   bool started() const { return started_; }
-  std::string command(const char* line) { return engine_->automation().execute(line); }
+  std::string command(const char* line) { return engine().automation().execute(line); }
   void back() {
-    engine_->events().keyPressed(kKeyBack);
-    engine_->events().keyReleased(kKeyBack);
+    engine().events().keyPressed(kKeyBack);
+    engine().events().keyReleased(kKeyBack);
   }
 
  private:
@@ -69,11 +70,12 @@ class WebPlatform {
   void resize();
   // A point in canvas CSS pixels to design units.
   Vec2 design(double x, double y) const {
-    return map_.toDesign({static_cast<float>(x), static_cast<float>(y)}, engine_->designSize());
+    return map_.toDesign({static_cast<float>(x), static_cast<float>(y)}, runner_.engine().designSize());
   }
+  Engine& engine() { return runner_.engine(); }
   void frame(double nowMs);
   void installCallbacks();
-  // Makes the renderer anew on a restored context; false (and logged) when it cannot.
+  // Makes the renderer anew (on a restored context too); false (and logged) when it cannot.
   bool makeRenderer();
 
   static EM_BOOL onFrame(double nowMs, void* self);
@@ -82,9 +84,8 @@ class WebPlatform {
   static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* self);
   static EM_BOOL onVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
 
-  std::unique_ptr<Application> app_;
-  std::unique_ptr<Engine> engine_;
-  std::unique_ptr<GlesRenderer> renderer_;
+  Runner runner_;
+  std::unique_ptr<Presenter> presenter_;
   std::unique_ptr<TouchMap> touches_;
   std::unique_ptr<FrameStep> step_;
   WebLifecycle lifecycle_;
@@ -120,7 +121,7 @@ void WebPlatform::resize() {
   css_ = css;
   drawable_ = drawable;
   emscripten_set_canvas_element_size(kCanvas, static_cast<int>(drawable.width), static_cast<int>(drawable.height));
-  engine_->setFrameSize(drawable);
+  engine().setFrameSize(drawable);
   // A canvas given a new size is cleared.
   step_->invalidate();
   map_ = WindowMap(css);
@@ -129,7 +130,7 @@ void WebPlatform::resize() {
 bool WebPlatform::start() {
   setLogSink([](std::string_view line) { howzat_page_log(std::string(line).c_str()); });
 
-  const PixelFormat format = app_->pixelFormat();
+  const PixelFormat format = runner_.pixelFormat();
   EmscriptenWebGLContextAttributes attrs;
   emscripten_webgl_init_context_attributes(&attrs);
   attrs.alpha = EM_FALSE;  // an opaque canvas: the game covers it and clears to black
@@ -146,31 +147,29 @@ bool WebPlatform::start() {
   }
   emscripten_webgl_make_context_current(context_);
 
-  EngineConfig config;
-  config.assetRoot = "assets";
+  Backend backend;
+  backend.assetRoot = "assets";
   // The design space is chosen at launch from the frame's shape, and the game is landscape only:
   // a page opened in portrait starts with the landscape frame of the same screen.
   Size css, drawable;
   measure(&css, &drawable);
-  config.frameSize = drawable.width >= drawable.height ? drawable : Size{drawable.height, drawable.width};
-  config.audio = std::make_unique<WebAudio>(config.assetRoot);
-  config.host = std::make_unique<WebHost>();
-  config.app = app_->description();
+  backend.frameSize = drawable.width >= drawable.height ? drawable : Size{drawable.height, drawable.width};
+  backend.audio = std::make_unique<WebAudio>(backend.assetRoot);
+  backend.host = std::make_unique<WebHost>();
   // Stored under the same name as on the desktop: the data folder's settings.txt.
-  config.settings = std::make_unique<LocalStorageSettings>(config.app.dataFolder + "/settings.txt");
-  config.random = [] { return howzat_page_random(); };
-  engine_ = std::make_unique<Engine>(std::move(config));
-  engine_->assets().setProgressSource(
+  backend.settings = std::make_unique<LocalStorageSettings>(runner_.description().dataFolder + "/settings.txt");
+  backend.random = [] { return howzat_page_random(); };
+  Engine& e = runner_.start(std::move(backend));
+  e.assets().setProgressSource(
       [](std::string_view group) { return howzat_page_assets_arrived(std::string(group).c_str()); });
-  touches_ = std::make_unique<TouchMap>(engine_->events());
-  step_ = std::make_unique<FrameStep>(*engine_);
+  touches_ = std::make_unique<TouchMap>(e.events());
+  step_ = std::make_unique<FrameStep>(e);
 
-  Automation& a = engine_->automation();
+  Automation& a = e.automation();
   a.setLogEcho(true);
   a.startRecording();
-  a.setApplication(app_.get());
   a.setFrameRunner([this] {
-    engine_->tick(1.0 / 60);
+    engine().tick(1.0 / 60);
     step_->draw();
   });
   a.addCommand("timescale", [this](const std::vector<std::string>& args, JsonWriter& out) {
@@ -184,15 +183,11 @@ bool WebPlatform::start() {
     out.key("timescale").value(n);
   });
 
-  a.addCommand("renderstats", [this](const std::vector<std::string>&, JsonWriter& out) {
-    writeRenderStats(out, renderer_->stats(), step_->redraw());
-  });
-
+  // A canvas loses its picture once the page has composited it: a changed frame is drawn whole.
+  presenter_ = std::make_unique<Presenter>(e.pictures(), Surface::DrawnWhole);
   if (!makeRenderer()) return false;
-  if (!app_->finishedLaunching()) {
-    log("Application did not finish launching");
-    return false;
-  }
+  runner_.addRenderStats([this]() -> const RenderStats& { return presenter_->stats(); }, step_->redraw());
+  if (!runner_.launch()) return false;
   installCallbacks();
   resize();
   emscripten_request_animation_frame_loop(&WebPlatform::onFrame, this);
@@ -245,21 +240,15 @@ void WebPlatform::frame(double nowMs) {
   // A frame whose picture is on the canvas already leaves WebGL alone: the canvas keeps its picture.
   const DrawList* list = step_->changed();
   if (list && !contextLost_) {
-    renderer_->render(*list, static_cast<int>(drawable_.width), static_cast<int>(drawable_.height));
+    presenter_->draw(*list, step_->redraw(), drawable_);
     step_->drawn();
   }
   if (step_->frames() == 1) howzat_page_started(emscripten_get_now());
 }
 
 bool WebPlatform::makeRenderer() {
-  // The old renderer's names belong to the lost context; deleting them only raises errors, which are
-  // cleared before the new one checks its own set-up.
-  renderer_.reset();
-  while (glGetError() != GL_NO_ERROR) {
-  }
-  renderer_ = std::make_unique<GlesRenderer>(engine_->pictures());
   std::string error;
-  if (!renderer_->init(&error)) {
+  if (!presenter_->init(&error)) {
     log("Display: %s", error.c_str());
     return false;
   }
@@ -324,9 +313,9 @@ EM_BOOL WebPlatform::onKey(int type, const EmscriptenKeyboardEvent* e, void* sel
   auto* p = static_cast<WebPlatform*>(self);
   if (std::string_view(e->key) != "Escape") return EM_FALSE;
   if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
-    if (!e->repeat) p->engine_->events().keyPressed(kKeyBack);
+    if (!e->repeat) p->engine().events().keyPressed(kKeyBack);
   } else {
-    p->engine_->events().keyReleased(kKeyBack);
+    p->engine().events().keyReleased(kKeyBack);
   }
   return EM_TRUE;
 }

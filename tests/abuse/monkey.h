@@ -98,8 +98,21 @@ class Monkey {
     history_.push_back(line);
     if (history_.size() > 24) history_.erase(history_.begin());
     const std::string reply = platform_->command(line);
-    if (reply.find("\"ok\":true") == std::string::npos) badReply_ = line + " -> " + reply;
+    // In the background a touch is refused, as a platform delivers none there; it must be refused.
+    const bool refusedInBackground = reply.find("is in the background") != std::string::npos;
+    if (background_ != refusedInBackground && isTouch(line)) {
+      badReply_ = line + " -> " + reply;
+    } else if (!isTouch(line) && reply.find("\"ok\":true") == std::string::npos) {
+      badReply_ = line + " -> " + reply;
+    }
     return reply;
+  }
+
+  static bool isTouch(const std::string& line) {
+    for (const char* c : {"tap ", "tapnode ", "down ", "move ", "up "}) {
+      if (line.starts_with(c)) return true;
+    }
+    return false;
   }
 
   static void collect(const hz::Node& n, std::vector<const hz::Node*>& out) {
@@ -119,7 +132,7 @@ class Monkey {
   void act() {
     const int roll = pick(100);
     if (background_ && roll < 60) {
-      // Mostly come back soon; input in the background still arrives.
+      // Mostly come back soon; touches in the background are refused, keys still arrive.
       cmd("foreground");
       background_ = false;
       return;

@@ -161,12 +161,21 @@ TEST(Protocol, StepRoundsToWholeFramesAndRunsAtLeastOne) {
   EXPECT_EQ(out[2], R"({"ok":true,"t":0.066667,"frames":2})");
 }
 
-TEST(Protocol, BackgroundPausesTheGameButInputStillArrives) {
-  const auto out = lines(run("background\ntapnode button\nstep 2\nfind button\nstate\nforeground\nstep 1\nfind button\n"));
-  EXPECT_TRUE(has(out[3], R"("pos":[300,200])")) << "no action advances while paused";
-  EXPECT_TRUE(has(out[3], R"("actions":1)"));
-  EXPECT_TRUE(has(out[4], R"("paused":true)"));
-  EXPECT_TRUE(has(out[7], R"("pos":[400,200])"));
+// A platform delivers no touches to a game in the background: the protocol refuses them and says why,
+// and the game sees none (the button's action does not start).
+TEST(Protocol, BackgroundPausesTheGameAndRefusesTouches) {
+  const auto out = lines(run("background\ntapnode button\ntap 300 200\ndown 1 1\nstep 2\nfind button\nstate\n"
+                             "foreground\nstep 1\nfind button\ntapnode button\nstep 1\nfind button\n"));
+  ASSERT_EQ(out.size(), 13u);
+  for (int i : {1, 2, 3}) {
+    EXPECT_TRUE(has(out[i], R"("ok":false)")) << out[i];
+    EXPECT_TRUE(has(out[i], "the game is in the background (send foreground first)")) << out[i];
+  }
+  EXPECT_TRUE(has(out[5], R"("pos":[300,200])")) << "no action advances while paused";
+  EXPECT_TRUE(has(out[6], R"("paused":true)"));
+  EXPECT_TRUE(has(out[9], R"("pos":[300,200])")) << "the taps in the background never reached the button";
+  EXPECT_TRUE(has(out[10], R"("ok":true)")) << out[10];
+  EXPECT_FALSE(has(out[12], R"("pos":[300,200])")) << "a tap in the foreground moves it";
 }
 
 TEST(Protocol, SameSeedAndCommandsGiveByteIdenticalOutput) {
@@ -384,24 +393,6 @@ TEST(Protocol, PictureCommandsWithoutTheRendererSayWhatTheyNeed) {
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0], R"({"ok":false,"error":"screenshot needs the picture: start howzat-headless with --render"})");
   EXPECT_EQ(out[1], R"({"ok":false,"error":"renderstats needs the picture: start howzat-headless with --render"})");
-}
-
-TEST(Protocol, ArgumentParsing) {
-  HeadlessOptions o;
-  std::string err;
-  const char* good[] = {"x", "--seed", "9", "--window", "1920x1080", "--script", "s.txt", "--echo-log"};
-  ASSERT_TRUE(parseHeadlessArgs(8, const_cast<char**>(good), &o, &err)) << err;
-  EXPECT_EQ(o.seed, 9u);
-  EXPECT_EQ(o.frame, (Size{1920, 1080}));
-  EXPECT_EQ(o.script, "s.txt");
-  EXPECT_TRUE(o.echoLog);
-  const std::vector<std::vector<const char*>> bad = {
-      {"x", "--seed"}, {"x", "--seed", "-1"}, {"x", "--window", "100"}, {"x", "--window", "0x5"}, {"x", "--what"}};
-  for (const auto& args : bad) {
-    HeadlessOptions b;
-    EXPECT_FALSE(parseHeadlessArgs(static_cast<int>(args.size()), const_cast<char**>(args.data()), &b, &err))
-        << args.back();
-  }
 }
 
 }  // namespace

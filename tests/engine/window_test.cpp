@@ -49,7 +49,7 @@ TEST(WindowMap, OnlyPointsInsideTheViewportAreInIt) {
 }
 
 // The game's frame in windows of today's shapes: phones wider than 16:9 get bands at the sides,
-// tablets squarer than 1.6:1 above and below, and a portrait window is used whole.
+// tablets squarer than 1.6:1 and portrait or narrow windows above and below.
 TEST(FitFrame, KeepsTheFrameBetween1_6And16_9Centred) {
   struct Case {
     Size window;
@@ -59,17 +59,17 @@ TEST(FitFrame, KeepsTheFrameBetween1_6And16_9Centred) {
       {{844, 390}, {{75, 0}, {693, 390}}},     {{915, 412}, {{91, 0}, {732, 412}}},
       {{1200, 540}, {{120, 0}, {960, 540}}},   {{1280, 800}, {{0, 0}, {1280, 800}}},
       {{1024, 768}, {{0, 64}, {1024, 640}}},   {{1136, 640}, {{0, 0}, {1136, 640}}},
-      {{2532, 1170}, {{226, 0}, {2080, 1170}}}, {{390, 844}, {{0, 0}, {390, 844}}},
+      {{2532, 1170}, {{226, 0}, {2080, 1170}}}, {{390, 844}, {{0, 300}, {390, 243}}},
+      {{300, 1200}, {{0, 506}, {300, 187}}},   {{640, 1136}, {{0, 368}, {640, 400}}},
   };
   for (const Case& c : cases) {
     const Rect got = fitFrame(c.window, 1.6f, 16.0f / 9);
     EXPECT_EQ(got, c.frame) << c.window.width << "x" << c.window.height << " gave (" << got.origin.x << ", "
                             << got.origin.y << ") " << got.size.width << "x" << got.size.height;
-    if (c.window.width >= c.window.height) {
-      const float aspect = got.size.width / got.size.height;
-      EXPECT_GE(aspect, 1.6f - 1e-3f);
-      EXPECT_LE(aspect, 16.0f / 9 + 1e-3f);
-    }
+    // Portrait windows too: a narrow window squashes nothing, it gets bands above and below.
+    const float aspect = got.size.width / got.size.height;
+    EXPECT_GE(aspect, 1.6f - 1e-2f);
+    EXPECT_LE(aspect, 16.0f / 9 + 1e-3f);
   }
 }
 

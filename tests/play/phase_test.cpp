@@ -64,8 +64,8 @@ TEST(PlayPhase, PausePopupBackgroundLifelineWrongAnswerHomeAndTheLadder) {
   };
   const std::vector<Case> cases = {
       {"pause", [](PlaySession& s) { s.g.tapNode("pauseButton"); }, "paused", {"PausePopup/continueButton"}},
-      // Nothing moves in the background, but the screen's own rule would still take a tap.
-      {"background", [](PlaySession& s) { s.g.cmd("background"); }, "paused", kAllScreenControls},
+      // Nothing moves in the background, and no control takes a tap: a platform delivers none there.
+      {"background", [](PlaySession& s) { s.g.cmd("background"); }, "paused", {}},
       {"lifeline", [](PlaySession& s) { s.tapIcon(2); }, "popup",
        {"LifeLineConfirmationPopup/yesButton", "LifeLineConfirmationPopup/noButton"}},
       {"wrong answer",

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -130,6 +132,50 @@ TEST_F(Programs, DesktopWithoutADisplayRefusesUnlessOffscreenIsAsked) {
   EXPECT_EQ(offscreen.exitCode, 0) << offscreen.err;
   EXPECT_THAT(offscreen.err, HasSubstr("howzat: 3 frames ticked, "));
   EXPECT_THAT(offscreen.err, ::testing::Not(HasSubstr("no display")));
+}
+
+// --echo-log writes the game's log lines to stderr as they come, and stdout still holds only replies.
+TEST_F(Programs, EchoLogWritesTheLogToStderr) {
+  const Process p = runProgram({kHeadless, "--echo-log"}, "step 0.1\nquit\n");
+  EXPECT_EQ(p.exitCode, 0) << p.err;
+  EXPECT_THAT(p.err, HasSubstr("Landscape\n"));
+  EXPECT_EQ(p.out, "{\"ok\":true,\"t\":0.1,\"frames\":6}\n{\"ok\":true}\n");
+  const Process quiet = runProgram({kHeadless}, "step 0.1\nquit\n");
+  EXPECT_THAT(quiet.err, ::testing::Not(HasSubstr("Landscape")));
+}
+
+// A reply that cannot be written (a full disk) is an error: exit 1 and why, not a silent 0.
+TEST_F(Programs, RepliesLostToAFullDiskExitWithAnError) {
+  const std::string headless = std::string(HOWZAT_BINARY_DIR) + "/" + kHeadless;
+  const Process p = runProgram({"/bin/sh", "-c", "exec \"$0\" --script \"$1\" >/dev/full", headless, at("file.txt")});
+  EXPECT_EQ(p.exitCode, 1) << p.err;
+  EXPECT_THAT(p.err, HasSubstr("howzat-headless: a reply could not be written to stdout (No space left on device)"));
+}
+
+// A named pipe as the script: every command written into it is run (the checks do not open it, and
+// the driver opens it once). A hang ends at the timeout, with its exit code.
+TEST_F(Programs, AScriptOnANamedPipeRunsEveryCommand) {
+  const std::string fifo = at("commands.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string headless = std::string(HOWZAT_BINARY_DIR) + "/" + kHeadless;
+  const Process p = runProgram({"/bin/sh", "-c",
+                                "printf 'step 1\\nstep 1\\nquit\\n' >\"$1\" & exec timeout 60 \"$0\" --script \"$1\"",
+                                headless, fifo});
+  EXPECT_EQ(p.exitCode, 0) << p.err;
+  EXPECT_EQ(p.out, "{\"ok\":true,\"t\":1,\"frames\":60}\n{\"ok\":true,\"t\":2,\"frames\":60}\n{\"ok\":true}\n");
+}
+
+// A window of any shape shows the frame between 1.6:1 and 16:9 with bands: a portrait window gets
+// bands above and below, and the game keeps its landscape layout inside.
+TEST_F(Programs, APortraitWindowKeepsTheLandscapeFrameBetweenBands) {
+  const std::string shot = at("portrait.png");
+  const Process p = runProgram({kHeadless, "--render", "--window", "640x1136"},
+                               "frames 1\nstate\nscreenshot " + shot + "\nquit\n");
+  EXPECT_EQ(p.exitCode, 0) << p.err;
+  EXPECT_THAT(p.out, HasSubstr("\"width\":640,\"height\":1136"));
+  const Process log = runProgram({kHeadless, "--window", "300x1200"}, "log\nquit\n");
+  EXPECT_THAT(log.out, HasSubstr("\"text\":\"Landscape\""));
+  EXPECT_THAT(log.out, ::testing::Not(HasSubstr("Portrait")));
 }
 
 // The headless example of a document: the first `printf '…' | …/howzat-headless` line, and the lines

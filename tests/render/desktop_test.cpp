@@ -198,29 +198,6 @@ TEST_F(DesktopEventsTest, HidingTheWindowIsBackgroundAndRestoringIsForegroundOnc
   EXPECT_FALSE(events_->handle(quit));
 }
 
-TEST(DesktopArgs, ParsesItsOptionsAndRefusesOthers) {
-  DesktopOptions o;
-  std::string error;
-  const char* good[] = {"howzat", "--assets", "/a", "--window", "800x600", "--frames", "5", "--stats",
-                        "--settings", "/s.txt"};
-  ASSERT_TRUE(parseDesktopArgs(static_cast<int>(std::size(good)), const_cast<char**>(good), &o, &error)) << error;
-  EXPECT_EQ(o.assets, "/a");
-  EXPECT_EQ(o.window, (Size{800, 600}));
-  EXPECT_EQ(o.frames, 5);
-  EXPECT_TRUE(o.stats);
-  EXPECT_EQ(o.settingsFile, "/s.txt");
-  const std::vector<std::vector<const char*>> bad = {
-      {"howzat", "--window", "800"}, {"howzat", "--window", "0x600"}, {"howzat", "--frames", "-1"},
-      {"howzat", "--frames"},        {"howzat", "--fullscreen"}};
-  for (const auto& args : bad) {
-    DesktopOptions d;
-    error.clear();
-    EXPECT_FALSE(parseDesktopArgs(static_cast<int>(args.size()), const_cast<char**>(args.data()), &d, &error))
-        << args.back();
-    EXPECT_FALSE(error.empty());
-  }
-}
-
 // The address reaches the launcher as one argument, exactly as given: characters a shell would act
 // on stay inert.
 TEST(DesktopHost, OpensAddressesAsOneArgumentWithoutAShell) {

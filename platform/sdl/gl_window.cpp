@@ -1,4 +1,4 @@
-#include "platform/desktop/gl_window.h"
+#include "platform/sdl/gl_window.h"
 
 #include <EGL/egl.h>
 
