@@ -170,7 +170,7 @@ TEST_F(Programs, AScriptOnANamedPipeRunsEveryCommand) {
 TEST_F(Programs, APortraitWindowKeepsTheLandscapeFrameBetweenBands) {
   const std::string shot = at("portrait.png");
   const Process p = runProgram({kHeadless, "--render", "--window", "640x1136"},
-                               "frames 1\nstate\nscreenshot " + shot + "\nquit\n");
+                               "frames 1\nstate\nscreenshot " + shot + "\nquit\n", kQuietDesktop);
   EXPECT_EQ(p.exitCode, 0) << p.err;
   EXPECT_THAT(p.out, HasSubstr("\"width\":640,\"height\":1136"));
   const Process log = runProgram({kHeadless, "--window", "300x1200"}, "log\nquit\n");
