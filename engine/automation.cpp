@@ -125,7 +125,7 @@ Automation::Automation(Engine& engine) : engine_(engine) {
       {"tap", [this](const Args& args, JsonWriter&) { touch(args); }},
       {"tapnode", [this](const Args& args, JsonWriter& out) { tapNode(args, out); }},
       {"key",
-       [this, &e](const Args& args, JsonWriter&) {
+       [&e](const Args& args, JsonWriter&) {
          need(args, 1, "key back|N");
          int code = kKeyBack;
          if (args[1] != "back") {
