@@ -21,6 +21,10 @@ extern std::int32_t CurrentLanguage;
 extern bool IsIphone5;
 extern float I5Width;
 
+// Every phase the play screen's question goes through, as the protocol's `phase` state field names it.
+inline constexpr const char* kPlayPhases[] = {"revealing", "answering", "locking", "verdict",
+                                              "popup",     "paused",    "leaving"};
+
 // The 50:50 shuffle's generator: seeded 5489 once per run and shared by every use in that run.
 std::mt19937& fiftyFiftyGenerator();
 

@@ -429,6 +429,11 @@ void Automation::wait(const std::vector<std::string>& args, JsonWriter& out) {
   } else if (kind == "scene") {
     holds = [&] { return !engine_.transition() && sceneClass(engine_.runningScene()) == what; };
   } else if (kind == "phase") {
+    if (!phases_.empty() && std::find(phases_.begin(), phases_.end(), what) == phases_.end()) {
+      std::string names;
+      for (const std::string& p : phases_) names += (names.empty() ? "" : ", ") + p;
+      throw CommandError{"wait phase " + echo(what) + ": no such phase (the phases are " + names + ")"};
+    }
     std::string quoted;
     appendJsonString(quoted, what);
     holds = [this, quoted] {

@@ -52,6 +52,8 @@ class Automation {
   void addStateField(std::string name, StateField field);
   void removeStateField(std::string_view name);
   void addCommand(std::string name, Command command);
+  // The names the game's "phase" state field takes; `wait phase` refuses any other at once.
+  void setPhases(std::vector<std::string> names) { phases_ = std::move(names); }
 
   // One command line in, one JSON line out (no newline). Blank and "#" lines give an empty string.
   std::string execute(std::string_view line);
@@ -93,6 +95,7 @@ class Automation {
   bool echo_ = false;
   bool quit_ = false;
   bool background_ = false;  // after `background`, until `foreground`
+  std::vector<std::string> phases_;
   std::function<void(std::string_view)> previousSink_;
 };
 

@@ -100,7 +100,7 @@ class Playarea : public GameLayer<Playarea> {
   TouchTarget TargetAt(hz::Vec2 point) const;
   // Where the question stands, for tools: "revealing", "answering", "locking" (the lock confirmation
   // is open), "verdict" (judged, before the popup that follows), "popup", "paused" (the pause popup, or
-  // the game in the background) or "leaving" (on the way to the main menu).
+  // the game in the background) or "leaving" (on the way to the main menu): one of kPlayPhases.
   const char* Phase() const;
   // The screen's controls in the order the keys' focus takes them (the answers, the lifelines, the
   // prize ladder, pause, home), with the question as its text, then each open popup's group.

@@ -408,7 +408,12 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
     backend.assetRoot = options.assets;
     backend.frameSize = runner.frameIn(window->drawableSize()).size;
     backend.audio = openMixerAudio(options.assets);
-    backend.host = std::make_unique<DesktopHost>();
+    // Escape on the menu asks for the exit dialog: the window closes as with its close button.
+    backend.host = std::make_unique<DesktopHost>(std::vector<std::string>{"xdg-open"}, DesktopHost::Wait::No, [] {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    });
     const std::string settings =
         options.settingsFile.empty() ? settingsPath(runner.description().dataFolder) : options.settingsFile;
     if (!settings.empty()) backend.settings = std::make_unique<FileSettingsStorage>(settings);
@@ -418,7 +423,9 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
     } else {
       backend.random = [] { return static_cast<std::uint32_t>(::arc4random()); };
     }
-    runner.start(std::move(backend));
+    // A script reads the log, sounds and host calls through the protocol, as from howzat-headless.
+    backend.record = script.is_open();
+    runner.start(std::move(backend)).automation().setLogEcho(options.echoLog);
 
     // A window that keeps its picture is drawn again only where the frame changed; any other through
     // a picture the renderer keeps.

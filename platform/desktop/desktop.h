@@ -20,7 +20,8 @@
 // With --script FILE the window plays the automation protocol's commands from FILE instead of the
 // mouse and keys (one JSON reply a line on stdout, as howzat-headless): `frames` and `step` run
 // frames of exactly 1/60 s, drawn and presented as in play but not paced by the clock, and
-// `renderstats` tells the figures of the drawing. With --seed N the game's random numbers come from a
+// `renderstats` tells the figures of the drawing; `log`, `audio` and `host` tell what the game logged,
+// played and asked of the host (the log then reaches stderr only with --echo-log). With --seed N the game's random numbers come from a
 // generator seeded with N, so a script replays the same game as `howzat-headless --seed N`.
 #pragma once
 

@@ -10,8 +10,8 @@
 
 namespace hz {
 
-DesktopHost::DesktopHost(std::vector<std::string> launcher, Wait wait)
-    : launcher_(std::move(launcher)), wait_(wait) {}
+DesktopHost::DesktopHost(std::vector<std::string> launcher, Wait wait, std::function<void()> quit)
+    : launcher_(std::move(launcher)), wait_(wait), quit_(std::move(quit)) {}
 
 void DesktopHost::openUrl(const std::string& url) {
   log("Host: openUrl %s", url.c_str());
@@ -51,6 +51,7 @@ void DesktopHost::call(std::string_view method, const std::optional<std::string>
   } else {
     log("Host: %.*s()", static_cast<int>(method.size()), method.data());
   }
+  if (method == "showExitDialog" && quit_) quit_();
 }
 
 }  // namespace hz

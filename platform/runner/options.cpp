@@ -178,7 +178,7 @@ std::string helpLine(const Program& program, Option o) {
     case Option::Offscreen:
       return "draw offscreen, without a window or a display";
     case Option::EchoLog:
-      return "also write the debug log to stderr";
+      return "write the debug log to stderr too, not only to the protocol's log";
     case Option::Help:
       return "print this and exit";
   }

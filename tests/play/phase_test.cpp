@@ -142,5 +142,20 @@ TEST(PlayPhase, TheCountdownOfQuestionTenIsVisibleButNotShown) {
   EXPECT_TRUE(s.g.node("questionLabel")["shown"].boolean());
 }
 
+// A phase the play screen never has is refused at once, naming the ones it has, with no frame run;
+// a phase it has is waited for, also from the menu before any play screen exists.
+TEST(PlayPhase, WaitForAPhaseThereIsNoneOfIsRefusedAtOnce) {
+  GameDriver g;
+  const double t = g.state()["t"].num();
+  const Json refused = Json::parse(g.raw("wait phase nonsense 100"));
+  EXPECT_FALSE(refused["ok"].boolean());
+  EXPECT_EQ(refused["error"].str(),
+            "wait phase nonsense: no such phase (the phases are revealing, answering, locking, verdict, popup, "
+            "paused, leaving)");
+  EXPECT_EQ(g.state()["t"].num(), t) << "no frame was run";
+  const Json late = Json::parse(g.raw("wait phase answering 0.5"));
+  EXPECT_EQ(late["error"].str(), "wait phase answering: not so after 0.5 s (30 frames)");
+}
+
 }  // namespace
 }  // namespace playtest

@@ -214,6 +214,17 @@ TEST(DesktopHost, OpensAddressesAsOneArgumentWithoutAShell) {
   EXPECT_EQ(log.lines[0], "Host: openUrl " + url);
 }
 
+TEST(DesktopHost, TheExitDialogQuitsAndNoOtherCallDoes) {
+  LogCapture log;
+  int quits = 0;
+  DesktopHost host({"/no/such/launcher"}, DesktopHost::Wait::Yes, [&quits] { ++quits; });
+  host.call("showInterstitialAd", std::nullopt);
+  host.call("showMoreAppBtn", std::nullopt);
+  EXPECT_EQ(quits, 0);
+  host.call("showExitDialog", std::nullopt);
+  EXPECT_EQ(quits, 1);
+}
+
 TEST(DesktopHost, AMissingLauncherAndHostCallsAreLogged) {
   LogCapture log;
   DesktopHost host({"/no/such/launcher"}, DesktopHost::Wait::Yes);

@@ -94,6 +94,26 @@ TEST(DesktopWindow, StillFramesAreSkippedAndAChangeIsDrawnInItsOwnFrame) {
   EXPECT_LT(f[0].drawn, f[0].ticked);
 }
 
+// Escape on the menu asks for the exit dialog, which on the desktop closes the window: the script's
+// commands after it are not played, and the program ends as after its close button.
+TEST(DesktopWindow, EscapeOnTheMenuQuits) {
+  const std::vector<std::string> out =
+      runDesktop({"wait scene MainScreen 20", "key back", "frames 5", "state", "frames 1"}, {});
+  ASSERT_EQ(out.size(), 3u) << "the window closed in the frame after the key";
+  EXPECT_NE(out[0].find(R"("ok":true)"), std::string::npos) << out[0];
+  EXPECT_NE(out[1].find(R"("ok":true)"), std::string::npos) << out[1];
+}
+
+// A narrow window (portrait, 300 x 1200) still shows the frame between 1.6:1 and 16:9: bands above
+// and below, the game's landscape layout inside.
+TEST(DesktopWindow, APortraitWindowShowsTheLandscapeFrame) {
+  std::string err;
+  const std::vector<std::string> out = runDesktop({"frames 2", "log", "renderstats"}, {"--window", "300x1200"}, &err);
+  ASSERT_EQ(out.size(), 3u) << err;
+  EXPECT_NE(out[1].find(R"("text":"Landscape")"), std::string::npos) << out[1];
+  EXPECT_NE(out[2].find(R"("framesTicked":2)"), std::string::npos) << out[2];
+}
+
 // The number before `what` in the --stats line, or -1.
 long long statsFigure(const std::string& err, const std::string& what) {
   const std::size_t at = err.find(what);
