@@ -70,7 +70,9 @@ void MainScreen::openPlayScreenWhenLoaded() {
       hz::log("Loading: Play waits for the rest of the game (%d%% arrived)", percent);
       loadingLabel = hz::Label::createWithTTF(text, "LiberationSans-Regular.ttf", 26);
       loadingLabel->setName("loadingLabel");
-      loadingLabel->setPosition(512, 122);
+      // On the pitch between its two creases, in the dark ink that reads on the pitch and on the grass.
+      loadingLabel->setTextColor({20, 8, 46, 255});
+      loadingLabel->setPosition(512, 84);
       addChild(loadingLabel);
     } else {
       loadingLabel->setString(text);

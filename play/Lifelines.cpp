@@ -25,6 +25,14 @@ constexpr float kPollBarX = 406;
 constexpr std::array<float, 4> kPollBarY{247, 220, 193, 166};
 constexpr hz::Vec2 kCallStart{142, 488};
 constexpr hz::Vec2 kCallEnd{842, 422};
+// The call's own texts, laid on its picture: its heading and, under the line of the call, what the
+// friend says.
+constexpr hz::Vec2 kCallHeading{513, 510};
+constexpr hz::Vec2 kCallSays{513, 385};
+constexpr hz::Color4 kCallHeadingGold{255, 214, 90, 255};
+// While the poll or the call is on screen no icon takes a tap, and the icons not yet used say so with
+// a darker look of their own. Their opacity stays as it is: 150 marks a used icon, and the tap reads it.
+constexpr hz::Color3 kIconRefused{92, 92, 118};
 
 // The position of the right option of the question on screen; -1 if the row is not in the bank.
 int rightPosition(const Playarea& screen) {
@@ -33,6 +41,18 @@ int rightPosition(const Playarea& screen) {
   const auto& rights = RightAnswerIndex[static_cast<std::size_t>(level)];
   if (screen.questionIndex < 0 || screen.questionIndex >= static_cast<int>(rights.size())) return -1;
   return rights[static_cast<std::size_t>(screen.questionIndex)];
+}
+
+// The letter the friend names: the right option's ("A" for a row that is not in the bank).
+std::string friendsLetter(const Playarea& screen) {
+  const int right = rightPosition(screen);
+  return std::string(1, static_cast<char>('A' + (right >= 1 && right <= 3 ? right : 0)));
+}
+
+void showIconsRefused(Playarea& screen, bool refused) {
+  for (hz::Sprite* icon : screen.lifelineIcons) {
+    if (icon) icon->setColor(refused && icon->opacity() != kIconUsed ? kIconRefused : hz::Color3{});
+  }
 }
 
 // A share between low and low + span from one arc4random draw: computed in double, kept as a float.
@@ -156,6 +176,7 @@ void Playarea::LifeLineCallBack() {
 void Playarea::UsedAudiancePoll() {
   hz::engine().audio().pauseEffect(musicSoundId);
   pollPanel->runAction(moveTo(0.5, {0, 0}));
+  showIconsRefused(*this, true);
   for (std::size_t k = 0; k < pollBars.size(); ++k) {
     // Each bar pumps empty and full three times with a pause of its own, so they fall out of step.
     const float pause = drawShare(0.3, 0.4);
@@ -169,6 +190,7 @@ void Playarea::UsedAudiancePoll() {
 void Playarea::CloseLifeline() {
   hz::engine().audio().resumeEffect(musicSoundId);
   pollPanel->runAction(moveTo(0.5, {0, -500}));
+  showIconsRefused(*this, false);
   for (hz::Sprite* b : pollBars) {
     b->stopAllActions();
     b->setScaleX(0);
@@ -179,19 +201,21 @@ void Playarea::ShowPhoneAFriendLifeLine() {
   hz::engine().audio().pauseEffect(musicSoundId);
   phonePanel->stopAllActions();
   phonePanel->runAction(moveTo(0.5, {0, -300}));
+  showIconsRefused(*this, true);
 
-  // The friend's answer flies from the receiver to the friend, swells with a bounce, and again.
+  // The friend's answer flies from the receiver to the friend, swells with a bounce, and again; the
+  // panel says it in words from the first moment, naming the same letter.
   hz::Label* letter = hz::Label::createWithSystemFont("A", "Arial", 40);
   letter->setPosition(kCallStart);
   phonePanel->addChild(letter, 2);
   letter->runAction(repeatForever(sequence(place(kCallStart), show(), moveTo(0.5, kCallEnd),
                                            easeBounceOut(scaleTo(0.5, 2.0f)), hide(), scaleTo(0.0, 1.0f))));
-  switch (rightPosition(*this)) {
-    case 1: letter->setString("B"); break;
-    case 2: letter->setString("C"); break;
-    case 3: letter->setString("D"); break;
-    default: break;
-  }
+  const std::string answer = friendsLetter(*this);
+  letter->setString(answer);
+  hz::Label* says = hz::Label::createWithTTF("Your friend says: “It’s " + answer + ".”", "Cricket.ttf", 24);
+  says->setName("friendSays");
+  says->setPosition(kCallSays);
+  phonePanel->addChild(says, 1);
   announce(std::string(pictureWords("LifeLine_3.png")) + ": " + letter->string());
 
   runAction(sequence(delay(7.0), call([this] {
@@ -206,6 +230,7 @@ void Playarea::HidePhoneAFriendLifeLine() {
   audio.stopEffect(ringToneSoundId);
   phonePanel->stopAllActions();
   phonePanel->runAction(moveTo(0.5, {0, -1000}));
+  showIconsRefused(*this, false);
 }
 
 void Playarea::createAudianceMeter() {
@@ -234,6 +259,11 @@ void Playarea::createPhoneAFriend() {
   phonePanel->setPosition(phonePanel->position().x, -1000);
 
   phonePopup = addSprite(phonePanel, "PhonePopup.png", "phonePopup", {513, 450});
+  hz::Label* heading = hz::Label::createWithTTF("PHONE A FRIEND", "Cricket.ttf", 28);
+  heading->setName("phoneHeading");
+  heading->setTextColor(kCallHeadingGold);
+  heading->setPosition(kCallHeading);
+  phonePanel->addChild(heading);
 
   friendSprite = addSprite(phonePanel, "PhoneAFriendCharacter.png", "friendSprite", {862, 448}, 2);
 

@@ -621,49 +621,57 @@ def timer_frame_red():
 
 @picture("Audiance_Meter.png")
 def audience_meter():
-    # Placed at (531, 207); the bars start at x 406 (picture x 50) at y 247, 220, 193, 166 and are 290
-    # long. 350 x 114 is just the bars with their letters: the display stays under the letters of the
-    # answer boxes C and D and above the prize box.
-    w, h = 350, 114
+    # Placed at (531, 207) with its bars' left ends at x 406 (picture x 50), their centres at y 247, 220,
+    # 193 and 166. What is drawn of it stays between the answer boxes C and D (drawn down to y 242) and
+    # the prize box (drawn up to y 138), with two units clear of each: y 140 to 240, the bottom 100 rows
+    # of a picture 134 high; the top 34 rows are empty. The bars draw 16 units under their centres
+    # (Audiance_MeterChannel.png), so their tracks are here at rows 43 + 27 k.
+    w, h = 350, 134
+    top = 34
     img = canvas(w, h)
-    gfx.bevel_panel(img, RRect(0, 0, w, h, 14), 5, SILVER, INDIGO, gloss=0.1)
+    gfx.bevel_panel(img, RRect(0, top, w, h, 12), 3, SILVER, INDIGO, gloss=0.1)
     for k, letter in enumerate("ABCD"):
-        cy = 17 + 27 * k
-        draw_text(img, letter, 18, 31, cy, TEXT_GOLD, stroke=2)
-        track = RRect(47, cy - 10, 343, cy + 10, 10)
+        cy = top + 9 + 27 * k
+        draw_text(img, letter, 15, 31, cy, TEXT_GOLD)
+        track = RRect(47, cy - 7, 343, cy + 7, 7)
         over(img, solid(w, h, hexc("#05021a", 0.9)), track.mask(w, h))
         edge = np.clip(track.mask(w, h) - track.inset(1.2).mask(w, h), 0, 1)
         over(img, solid(w, h, hexc("#7a70b0")), edge, opacity=0.9)
     for f in (0.25, 0.5, 0.75):
         x = 50 + 290 * f
-        over(img, solid(w, h, hexc("#9a90d0")), RRect(x - 0.6, 6, x + 0.6, 108, 0).mask(w, h), opacity=0.35)
+        over(img, solid(w, h, hexc("#9a90d0")), RRect(x - 0.6, top + 3, x + 0.6, h - 3, 0).mask(w, h), opacity=0.35)
     return img
 
 
 @picture("Audiance_MeterChannel.png")
 def audience_bar():
-    w, h = 290, 18
+    # Anchored at its left end's middle (row 22) on the bar's place; the bar itself is the 12 rows
+    # from 32 down, 10 to 22 units under that place, so the top bar (at y 247) is drawn from y 225 to
+    # 237, clear of the answer boxes above it. The rows above are empty.
+    w, h = 290, 44
+    y0 = 32
     img = canvas(w, h)
-    bar = RRect(0, 0, w, h, 9)
+    bar = RRect(0, y0, w, h, 6)
     over(img, gfx.hgrad(w, h, [(0.0, hexc("#2ac05a")), (0.55, hexc("#b8e030")), (1.0, hexc("#ffb020"))]),
          bar.mask(w, h))
     over(img, vgrad(w, h, [(0.0, (1, 1, 1, 0.55)), (0.45, (1, 1, 1, 0.1)), (0.55, (0, 0, 0, 0)),
-                           (1.0, (0, 0, 0, 0.3))]), bar.mask(w, h))
+                           (1.0, (0, 0, 0, 0.3))], y0, h), bar.mask(w, h))
     return img
 
 
 @picture("PhonePopup.png")
 def phone_popup():
-    # At (513, 450) in its panel, which stops at y -300: 184 high, its top stays under the answer boxes
-    # C and D (bottom edge at y 241 on the play screen), so the call hides none of the options; 936
-    # wide, it hides the bottom panel's lifeline icons whole rather than cutting the last one. The
-    # receiver (179, 450) and the friend (862, 448) sit on its two ends.
+    # At (513, 450) in its panel, which stops at y -300: drawn from row 4 down, its top is at y 238 on
+    # the play screen, under the answer boxes C and D (drawn down to y 242), so the call hides none of
+    # the options; 936 wide, it hides the bottom panel's lifeline icons whole rather than cutting the
+    # last one. The receiver (179, 450) and the friend (862, 448) sit on its two ends. It holds no
+    # words: the heading and what the friend says are texts of the game, laid on it.
     w, h = 936, 184
+    top = 4
     img = canvas(w, h)
-    gfx.bevel_panel(img, RRect(0, 0, w, h, 28), 8, SILVER, BLUE, gloss=0.12)
+    gfx.bevel_panel(img, RRect(0, top, w, h, 28), 8, SILVER, BLUE, gloss=0.12)
     for cx in (134, 816):
         over(img, radial(w, h, cx, h / 2, 100, [(0.0, hexc("#9ad0ff", 0.45)), (1.0, hexc("#9ad0ff", 0.0))]))
-    draw_text(img, "PHONE A FRIEND", 28, w / 2, 30, TEXT_GOLD, stroke=3, shadow=2)
 
     # The line of the call, from the receiver to the friend's speech bubble, under the flying letter.
     def dots(d, s):
@@ -673,7 +681,6 @@ def phone_popup():
             y = 70 + 46 * t - 22 * math.sin(math.pi * t)
             d.ellipse(((x - 3) * s, (y - 3) * s, (x + 3) * s, (y + 3) * s), fill=255)
     over(img, solid(w, h, hexc("#ffe08a")), draw_mask(w, h, dots), opacity=0.55)
-    draw_text(img, "Your friend is thinking...", 21, w / 2, h - 27, (0.85, 0.88, 1.0, 0.9), stroke=2)
     return img
 
 

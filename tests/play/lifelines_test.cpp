@@ -31,13 +31,19 @@ std::array<bool, 4> labelsShown(PlaySession& s) {
   return out;
 }
 
-// The child of phonePanel that is the friend's flying letter.
+// The child of phonePanel that is the friend's flying letter (the panel's other texts have names).
 Json friendLetter(PlaySession& s) {
   const Json panel = s.g.node("phonePanel");
   for (const Json& c : panel["children"].items()) {
-    if (c["class"].str() == "Label") return c;
+    if (c["class"].str() == "Label" && c["name"].str().empty()) return c;
   }
   return Json();
+}
+
+// The colour an icon is drawn with, as "r,g,b".
+std::string iconColour(PlaySession& s, int i) {
+  const Json c = s.g.node(icon(i))["color"];
+  return std::to_string(c[0].integer()) + "," + std::to_string(c[1].integer()) + "," + std::to_string(c[2].integer());
 }
 
 TEST(LifelinePlay, IconTapPausesAndAsksForConfirmationTheSameForEveryLifeline) {
@@ -202,12 +208,27 @@ INSTANTIATE_TEST_SUITE_P(
 // While the poll or the call is open, no icon is taken.
 class LifelineOpenDisplay : public ::testing::TestWithParam<int> {};
 
-TEST_P(LifelineOpenDisplay, RefusesEveryIconUntilItCloses) {
+// While it refuses them the icons not yet used look not available: darker, with their opacity kept
+// (150 is the look of a used icon and what the tap reads). Once the display closes they look as
+// before.
+TEST_P(LifelineOpenDisplay, RefusesEveryIconUntilItClosesAndTheIconsLookIt) {
   const int open = GetParam();
+  const std::string white = "255,255,255";
   PlaySession s;
   s.at(kShown + 1);
+  s.useLifeline(3);  // one icon used before: it keeps the used look throughout
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(iconColour(s, i), white) << i;
   s.useLifeline(open);
   ASSERT_TRUE(s.game()["lifelineOpen"].boolean());
+  for (int i = 0; i < 4; ++i) {
+    const bool used = i == open || i == 3;
+    EXPECT_EQ(s.g.node(icon(i))["opacity"].integer(), used ? 150 : 255) << i;
+    if (used) {
+      EXPECT_EQ(iconColour(s, i), white) << i;
+    } else {
+      EXPECT_NE(iconColour(s, i), white) << "icon " << i << " looks available while it refuses taps";
+    }
+  }
   s.run(1);
   for (int i = 0; i < 4; ++i) {
     s.tapIcon(i);
@@ -217,8 +238,25 @@ TEST_P(LifelineOpenDisplay, RefusesEveryIconUntilItCloses) {
   // The call closes 7 s after it began, the poll at most 13.1 s after.
   s.run(open == 2 ? 6.0 : 12.2);
   EXPECT_FALSE(s.game()["lifelineOpen"].boolean());
-  s.tapIcon(3);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(iconColour(s, i), white) << i;
+  EXPECT_EQ(s.g.node(icon(0))["opacity"].integer(), 255);
+  s.tapIcon(0);
   EXPECT_EQ(s.popups("LifeLineConfirmationPopup").size(), 1u);
+}
+
+// A verdict while a display is open closes it, and the icons look as they did before it opened.
+TEST_P(LifelineOpenDisplay, VerdictClosesTheDisplayAndTheIconsLookAsBefore) {
+  const int open = GetParam();
+  PlaySession s;
+  s.at(kShown + 1);
+  const int right = s.right();
+  s.useLifeline(open);
+  s.run(1);
+  ASSERT_NE(iconColour(s, 0), "255,255,255");
+  s.tapAnswer(right);
+  s.g.tapNode("yesButton");
+  s.run(0.2);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(iconColour(s, i), "255,255,255") << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, LifelineOpenDisplay, ::testing::Values(1, 2),
@@ -447,6 +485,11 @@ TEST_P(LifelineCall, FriendNamesTheRightLetterAndTheCallEndsAfterSevenSeconds) {
   EXPECT_EQ(letter["font"].str(), "Arial");
   EXPECT_EQ(letter["fontSize"].num(), 40);
   EXPECT_EQ(letter["z"].integer(), 2);
+  // The panel says in words what the letter says, from the call's first moment; its picture has no
+  // words of its own to contradict it.
+  const std::string says = "Your friend says: \xE2\x80\x9CIt\xE2\x80\x99s " + letter["text"].str() + ".\xE2\x80\x9D";
+  EXPECT_EQ(s.g.node("phonePanel/friendSays")["text"].str(), says);
+  EXPECT_EQ(s.g.node("phonePanel/phoneHeading")["text"].str(), "PHONE A FRIEND");
   const Json waves = s.g.node("phonePanel")["children"];
   bool hasWaves = false;
   for (const Json& c : waves.items()) hasWaves |= c["particles"]["file"].str() == "PhoneWaveParticle.plist";
@@ -468,6 +511,7 @@ TEST_P(LifelineCall, FriendNamesTheRightLetterAndTheCallEndsAfterSevenSeconds) {
   s.g.audio();
   s.run(6.0 - 2 * kFrame);
   EXPECT_TRUE(s.game()["lifelineOpen"].boolean());
+  EXPECT_EQ(s.g.node("phonePanel/friendSays")["text"].str(), says) << "the same words to the end of the call";
   s.run(kFrame);
   EXPECT_FALSE(s.game()["lifelineOpen"].boolean()) << "7 s after the call began";
   const Json closing = s.g.audio();

@@ -7,7 +7,9 @@
 //   - `{right}` and `{wrong}` in a line stand for the answer box of the right option of the question
 //     on screen and of the next option after it (from the `state` and `bank` replies);
 //   - `question N` sets the question the game is at, in-process, as a player who had reached it would
-//     have; the menu resets it, so it goes after the menu is made and before the play button.
+//     have; the menu resets it, so it goes after the menu is made and before the play button;
+//   - `loading P` makes the play screen's files arrived up to the share P (0 to 1), as a browser still
+//     downloading them would report.
 // Before anything is checked the screen's scene and the popup it expects must be on screen, so a script
 // that drifts onto another screen fails with a clear message.
 #pragma once
@@ -17,11 +19,14 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/AppDelegate.h"
 #include "core/GameState.h"
+#include "engine/assets.h"
+#include "engine/engine.h"
 #include "platform/headless/headless.h"
 #include "platform/offscreen/offscreen.h"
 #include "render/screenshot_compare.h"
@@ -83,6 +88,9 @@ inline const GameScreen kScreens[] = {
     // The poll's bars pump three times (about 7 to 8 s), settle in 0.3 s and stay 5 s.
     {"game_audience_poll", "Playarea", "", kAnswering + useLifeline(1) + std::vector<std::string>{"step 10"},
      kSettled},
+    // The call as it opens: slid in 0.5 s after it began, the friend's letter just at his bubble.
+    {"game_phone_call_opening", "Playarea", "", kAnswering + useLifeline(2) + std::vector<std::string>{"step 0.75"},
+     kWithParticles},
     // The call slides in over 0.5 s; the friend's letter flies and swells once a second, and is at its
     // largest just before it starts again.
     {"game_phone_call", "Playarea", "", kAnswering + useLifeline(2) + std::vector<std::string>{"step 3.15"},
@@ -107,6 +115,9 @@ inline const GameScreen kScreens[] = {
      toPlayScreen(15) + std::vector<std::string>{"step 9.5"} + lock("answerBoxes[{right}]") +
          std::vector<std::string>{"step 5"},
      kSettled},
+    // Play tapped while the play screen's files are still coming: 1 s later the menu says how far they
+    // are; the play button's sparks have gone 3 s after the tap.
+    {"game_menu_loading", "MainScreen", "", {"step 4", "loading 0.4", "tapnode playButton", "step 3"}, kSettled},
 };
 
 // The game as the rendering driver runs it: the platform, then the renderer, then the launch.
@@ -150,6 +161,12 @@ class GameScreenRun : public ::testing::TestWithParam<GameScreen> {
       CurrentQuestion = std::stoi(line.substr(9));
       return;
     }
+    if (line.rfind("loading ", 0) == 0) {
+      gameArrived_ = std::stod(line.substr(8));
+      engine().assets().setProgressSource(
+          [this](std::string_view group) { return group == "game" ? gameArrived_ : 1.0; });
+      return;
+    }
     std::string out = line;
     for (const auto& [mark, box] : {std::pair<std::string, int>{"{right}", -1}, {"{wrong}", 1}}) {
       if (const std::size_t at = out.find(mark); at != std::string::npos) {
@@ -183,6 +200,7 @@ class GameScreenRun : public ::testing::TestWithParam<GameScreen> {
 
   std::unique_ptr<Headless> platform_;
   std::unique_ptr<OffscreenRenderer> renderer_;
+  double gameArrived_ = 1.0;
 };
 
 }  // namespace hz::test

@@ -13,6 +13,8 @@
 //      and a picture of its group that a text touches holds the whole text (it is a backdrop).
 //   3. A shown control (a button, an answer box, a lifeline icon, the play screen's prize box) lies
 //      wholly on the 1024 x 768 screen, or wholly off it (slid away).
+//   4. No picture drawn over a shown control crosses its edge: a panel that slides over the screen
+//      covers a control whole, stays clear of it, or is a badge wholly inside it.
 // kAllowed names the deliberate exceptions, each with its reason.
 #include <gtest/gtest.h>
 
@@ -47,7 +49,7 @@ const char* const kWordPictures[] = {
 
 struct Allowed {
   const char* screen;  // a screen of kScreens, or "*" for all
-  const char* rule;    // "overlap", "cut" or "offscreen"
+  const char* rule;    // "overlap", "cut", "offscreen" or "over"
   const char* node;    // the text or control the finding names first
   const char* reason;
 };
@@ -192,7 +194,7 @@ bool allowed(const std::string& screen, std::string_view rule, const std::string
   return false;
 }
 
-// Every finding of the three rules on the screen on show, one line each.
+// Every finding of the four rules on the screen on show, one line each.
 std::vector<std::string> findings(const std::string& screen, const std::vector<Item>& items,
                                   std::vector<const Allowed*>* used = nullptr) {
   std::vector<std::string> out;
@@ -212,6 +214,15 @@ std::vector<std::string> findings(const std::string& screen, const std::vector<I
     const Item& a = items[i];
     if (a.control && intersects(a.box, screenRect) && !contains(screenRect, a.box)) {
       report("offscreen", a, "is partly off the screen");
+    }
+    if (a.control && !hidden[i]) {
+      for (std::size_t j = i + 1; j < items.size(); ++j) {
+        const Item& b = items[j];
+        if (!b.picture || b.group != a.group || b.under(a) || a.under(b)) continue;
+        if (intersects(a.box, b.box) && !contains(b.box, a.box) && !contains(a.box, b.box)) {
+          report("over", a, "has the picture " + b.name + " " + str(b.box) + " over its edge");
+        }
+      }
     }
     if (!a.text || hidden[i]) continue;
     for (std::size_t j = 0; j < items.size(); ++j) {
@@ -354,6 +365,42 @@ TEST(ScreenLayoutRules, ControlsLieWhollyOnOrWhollyOffTheScreen) {
     EXPECT_EQ(f.size(), c.finding ? 1u : 0u) << c.what;
     if (!f.empty()) {
       EXPECT_EQ(f[0].substr(0, f[0].find(':')), "offscreen") << c.what;
+    }
+  }
+}
+
+// A picture drawn over a control may cover it whole, stay clear of it or sit wholly inside it; one
+// that crosses the control's edge (the poll's panel over the bottoms of two answer boxes) is a finding.
+// A picture drawn under the control, or the control's own child, is not over it.
+TEST(ScreenLayoutRules, NoPictureDrawnOverAControlCrossesItsEdge) {
+  struct Case {
+    const char* what;
+    Rect2 panel;
+    bool drawnAfter;  // the panel is drawn after (over) the control
+    bool child;       // the panel is the control's child
+    bool finding;
+  };
+  const Rect2 box{100, 240, 500, 320};
+  const Case cases[] = {
+      {"panel over the bottom of the box", {300, 150, 600, 264}, true, false, true},
+      {"panel over its top", {300, 300, 600, 400}, true, false, true},
+      {"panel clear below it", {300, 150, 600, 239}, true, false, false},
+      {"panel touching its edge", {300, 150, 600, 240}, true, false, false},
+      {"panel covering it whole", {0, 0, 1024, 768}, true, false, false},
+      {"badge wholly inside it", {110, 250, 150, 290}, true, false, false},
+      {"backdrop drawn under it", {300, 150, 600, 264}, false, false, false},
+      {"its own child sticking out", {300, 150, 600, 264}, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Item control{"answerBoxes[2]", "G", 0, {0}, 1, box, false, true, true};
+    const Item panel{"panel", "G", c.child ? 1 : 0, c.child ? std::vector<int>{0, 1} : std::vector<int>{0}, 2,
+                     c.panel, false, true, false};
+    const std::vector<std::string> f =
+        findings("rules", c.drawnAfter ? std::vector<Item>{control, panel} : std::vector<Item>{panel, control});
+    EXPECT_EQ(f.size(), c.finding ? 1u : 0u) << (f.empty() ? "" : f.front());
+    if (!f.empty()) {
+      EXPECT_EQ(f[0].substr(0, f[0].find(':')), "over");
     }
   }
 }
