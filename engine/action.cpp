@@ -61,6 +61,7 @@ class Delay final : public FiniteAction {
  public:
   using FiniteAction::FiniteAction;
   void update(double) override {}
+  double quietAfter(double, Shown) const override { return kNever; }
 };
 
 // An action that takes no time and does its work once per start.
@@ -77,6 +78,12 @@ class Instant : public FiniteAction {
     perform();
   }
   virtual void perform() = 0;
+  // Due at its start; after that it does nothing.
+  double quietAfter(double at, Shown where) const override {
+    return at <= kTimeEpsilon && shows(where) ? 0 : kNever;
+  }
+  // A call-back, a show or hide, a removal count wherever the target is.
+  bool shows(Shown) const override { return true; }
 
  private:
   bool done_ = false;
@@ -106,6 +113,7 @@ class Place final : public Instant {
  public:
   explicit Place(Vec2 at) : at_(at) {}
   void perform() override { target_->setPosition(at_); }
+  bool shows(Shown where) const override { return where != Shown::Hidden; }
 
  private:
   Vec2 at_;
@@ -144,6 +152,12 @@ class ScaleTo final : public FiniteAction {
     const float f = static_cast<float>(t);
     target_->setScale(fromX_ + (toX_ - fromX_) * f, fromY_ + (toY_ - fromY_) * f);
   }
+  // Off the screen it shows only when it grows past twice its size (as from when it starts).
+  bool shows(Shown where) const override {
+    if (where != Shown::OffScreen) return where == Shown::OnScreen;
+    const auto grows = [](float from, float to) { return std::fabs(to) > 2 * std::fabs(from); };
+    return grows(fromX_, toX_) || grows(fromY_, toY_);
+  }
 
  private:
   float fromX_ = 1, fromY_ = 1, toX_, toY_;
@@ -163,6 +177,7 @@ class FadeBetween final : public FiniteAction {
     start_ = from_ < 0 ? target->opacity() : from_;
   }
   void update(double t) override { target_->setOpacity(opacityAt(start_, to_, t)); }
+  bool shows(Shown where) const override { return where == Shown::OnScreen; }
 
  private:
   double from_, to_, start_ = 0;
@@ -185,6 +200,14 @@ class Animate final : public FiniteAction {
     if (i == shown_) return;
     shown_ = i;
     sprite_->setPicture(pictures_[static_cast<std::size_t>(i)]);
+  }
+  // The picture changes at its start and then once a frame interval, up to the last picture.
+  double quietAfter(double at, Shown where) const override {
+    if (where != Shown::OnScreen || pictures_.empty() || at > duration_ + kTimeEpsilon) return kNever;
+    if (at <= kTimeEpsilon || duration_ <= 0) return 0;
+    const double per = duration_ / static_cast<double>(pictures_.size());
+    const double next = (std::floor(at / per + 1e-9) + 1) * per;
+    return next >= duration_ - kTimeEpsilon ? kNever : std::max(0.0, next - at);
   }
 
  private:
@@ -258,6 +281,20 @@ class Sequence final : public FiniteAction {
     for (auto& s : steps_) s->cancel();
   }
 
+  // The first step not yet over that will change something, from its own start or from `at`.
+  double quietAfter(double at, Shown where) const override {
+    double begin = 0;
+    for (const auto& s : steps_) {
+      const double end = begin + s->duration();
+      if (at <= end + kTimeEpsilon) {
+        const double q = s->quietAfter(std::max(0.0, at - begin), where);
+        if (q < kNever) return std::max(0.0, begin - at) + q;
+      }
+      begin = end;
+    }
+    return kNever;
+  }
+
  private:
   static double total(const std::vector<ActionPtr>& steps) {
     double d = 0;
@@ -320,6 +357,18 @@ class Repeat final : public FiniteAction {
     inner_->cancel();
   }
 
+  // The change due in this round, or else the first of the next round.
+  double quietAfter(double at, Shown where) const override {
+    const double d = inner_->duration();
+    if (times_ == 0 || at > duration_ + kTimeEpsilon) return kNever;
+    if (d <= kTimeEpsilon) return at <= kTimeEpsilon ? inner_->quietAfter(0, where) : kNever;
+    const int k = std::clamp(static_cast<int>(std::floor(at / d)), 0, times_ - 1);
+    const double q = inner_->quietAfter(at - k * d, where);
+    if (q < kNever || k + 1 >= times_) return q;
+    const double first = inner_->quietAfter(0, where);
+    return first < kNever ? (k + 1) * d - at + first : kNever;
+  }
+
  private:
   ActionPtr inner_;
   int times_;
@@ -355,6 +404,16 @@ class RepeatForever final : public Action {
     inner_->cancel();
   }
 
+  // The change due in this round, or else the first of the next, which begins where this one ends.
+  double nextChange(Shown where) const override {
+    const double at = innerStarted_ ? inner_->elapsed() : 0;
+    const double q = inner_->quietAfter(at, where);
+    if (q < kNever) return q;
+    const double first = inner_->quietAfter(0, where);
+    if (first == kNever) return kNever;
+    return std::max(0.0, inner_->duration() - at) + first;
+  }
+
  private:
   ActionPtr inner_;
   bool innerStarted_ = false;
@@ -372,6 +431,11 @@ class Ease final : public FiniteAction {
   void cancel() override {
     FiniteAction::cancel();
     inner_->cancel();
+  }
+  // The curve moves the inner action's time back and forth: while it lasts, any change the inner
+  // action would ever make may come at any frame.
+  double quietAfter(double at, Shown where) const override {
+    return at <= duration_ + kTimeEpsilon && inner_->quietAfter(0, where) < kNever ? 0 : kNever;
   }
 
  private:

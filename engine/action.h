@@ -10,9 +10,15 @@
 // instant steps run in the same frame in which the step before them completes, and time left over
 // when a step completes carries into the next one. A node's actions start on the first frame in
 // which the node is running.
+//
+// An action also says how long it will change nothing (nextChange()), so that a loop showing the game
+// need not draw, nor even run, frames in which nothing moves: a hidden node's moves, scales, fades and
+// picture changes count as nothing, and so do the scales, fades and picture changes of a node wholly
+// off the screen, while showing or hiding it, a call-back or a removal always count.
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +31,12 @@ class Node;
 
 // Completion tolerance: durations are compared with summed frame times, which carry rounding error.
 inline constexpr double kTimeEpsilon = 1e-7;
+// A time that never comes: nothing will change.
+inline constexpr double kNever = std::numeric_limits<double>::infinity();
+
+// Where an action's target is: hidden (it or a parent is invisible), shown but with all it draws well
+// off the screen (twice its size about its centre still misses it), or on the screen.
+enum class Shown { Hidden, OffScreen, OnScreen };
 
 class Action {
  public:
@@ -39,6 +51,12 @@ class Action {
   // the node runs no further steps).
   virtual void cancel() { cancelled_ = true; }
   bool cancelled() const { return cancelled_; }
+  // Seconds of game time from now before the action next changes something, 0 for the next frame, or
+  // kNever; `where`: where its target is. An action that cannot tell says 0.
+  virtual double nextChange(Shown where) const {
+    (void)where;
+    return 0;
+  }
 
  protected:
   Node* target_ = nullptr;
@@ -55,6 +73,16 @@ class FiniteAction : public Action {
   double step(double dt) override;
   virtual void update(double t) = 0;
   double elapsed() const { return elapsed_; }
+  double nextChange(Shown where) const override { return quietAfter(elapsed_, where); }
+  // Seconds after the moment `at` seconds into the action (0 to its duration) before it next changes
+  // something, as nextChange() (a change due at `at` itself counts as due: 0). An action that changes
+  // its target throughout says 0 while it lasts where its changes show, and kNever elsewhere or over.
+  virtual double quietAfter(double at, Shown where) const {
+    return shows(where) && at <= duration_ + kTimeEpsilon ? 0 : kNever;
+  }
+  // Whether what the action changes shows, with the target there: unless it is hidden, by default (a
+  // move may bring a node onto the screen).
+  virtual bool shows(Shown where) const { return where != Shown::Hidden; }
 
  protected:
   double duration_;

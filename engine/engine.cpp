@@ -161,6 +161,72 @@ void Engine::tick(double dt) {
   endFrame();
 }
 
+double Engine::nextFrameIn() const {
+  if (mainQueue_.pending() > 0) return 0;
+  if (paused_) return kNever;
+  if (fade_) return 0;
+  for (const ParticleSystem* p : particles_) {
+    if (p->running() && (p->active() || p->particleCount() > 0) && whereIs(*p) == Shown::OnScreen) return 0;
+  }
+  double next = kNever;
+  for (const TimerEntry& t : timers_) {
+    if (t.dead || !t.node->running()) continue;
+    next = std::min(next, std::max(0.0, t.interval - t.elapsed - kTimeEpsilon));
+  }
+  for (const ActionEntry& e : actions_) {
+    if (e.dead || !e.node->running()) continue;
+    if (!e.started) return 0;
+    next = std::min(next, e.action->nextChange(whereIs(*e.node)));
+    if (next <= 0) return 0;
+  }
+  return next;
+}
+
+namespace {
+void grow(Rect& box, bool& any, Rect r) {
+  if (!any) {
+    box = r;
+    any = true;
+    return;
+  }
+  const float x0 = std::min(box.minX(), r.minX()), y0 = std::min(box.minY(), r.minY());
+  const float x1 = std::max(box.maxX(), r.maxX()), y1 = std::max(box.maxY(), r.maxY());
+  box = {{x0, y0}, {x1 - x0, y1 - y0}};
+}
+}  // namespace
+
+// The box of what the node and its shown descendants draw, in design space, grown into `box`: their
+// content boxes, and for particles the quads they draw now, or their emitter's point before any.
+void Engine::addDrawnBox(const Node& node, const Affine& world, Rect& box, bool& any) const {
+  if (!node.visible()) return;
+  if (const auto* p = dynamic_cast<const ParticleSystem*>(&node)) {
+    scratch_.quads.clear();
+    p->draw(scratch_, world, 1, {255, 255, 255});
+    for (const DrawQuad& q : scratch_.quads) {
+      for (const Vec2& c : q.corners) grow(box, any, {c, {0, 0}});
+    }
+    grow(box, any, {world.apply({0, 0}), {0, 0}});
+  }
+  const Size c = node.contentSize();
+  if (c.width > 0 && c.height > 0) grow(box, any, world.applyRect({{0, 0}, c}));
+  for (const auto& child : node.children_) addDrawnBox(*child, world * child->nodeToParent(), box, any);
+}
+
+Shown Engine::whereIs(const Node& node) const {
+  if (!node.visibleInTree()) return Shown::Hidden;
+  Rect box;
+  bool any = false;
+  addDrawnBox(node, node.nodeToWorld(), box, any);
+  if (!any) return Shown::OffScreen;  // it draws nothing
+  // Twice its size about its centre (and at least a margin round a point), against the screen.
+  constexpr float kMargin = 64;
+  const Size d = designSize();
+  const float cx = box.minX() + box.size.width / 2, cy = box.minY() + box.size.height / 2;
+  const float hw = std::max(box.size.width, kMargin), hh = std::max(box.size.height, kMargin);
+  const bool misses = cx + hw < 0 || cy + hh < 0 || cx - hw > d.width || cy - hh > d.height;
+  return misses ? Shown::OffScreen : Shown::OnScreen;
+}
+
 void Engine::stepTimers(double dt) {
   ++iterating_;
   const std::size_t n = timers_.size();

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/action.h"
 #include "engine/application.h"
 #include "engine/audio.h"
 #include "engine/controls.h"
@@ -153,6 +154,14 @@ class Engine {
            static_cast<double>(ticks_ % kTicksPerSecond) / static_cast<double>(kTicksPerSecond);
   }
   std::uint64_t frames() const { return frames_; }
+  // Seconds of game time from the end of the last frame until a frame may change anything: 0 when the
+  // next one may (a posted function waits, a fade runs, a shown node has an action that moves it, a
+  // shown particle system lives, an action has yet to start), else the time of the next scheduled call
+  // or of the next change an action has planned (the next picture of a frame animation, the show or
+  // call-back at the end of a delay), else kNever. Actions of hidden nodes change nothing that shows,
+  // so the endless pulse of a hidden node asks for no frame. Input is not foreseen: a backend wakes on
+  // it. A loop may sleep that long and then play the time it slept as frames (engine/frame.h).
+  double nextFrameIn() const;
   // The frame's picture: the running scene (and a fade) as quads, without those that cannot show
   // (wholly transparent, or wholly off screen).
   void buildDrawList(DrawList& list);
@@ -227,6 +236,8 @@ class Engine {
   void setScene(Scene* scene, double fade);
   void compact();
   void buildUnculled(DrawList& list);
+  Shown whereIs(const Node& node) const;
+  void addDrawnBox(const Node& node, const Affine& world, Rect& box, bool& any) const;
   static void drawTree(const Node& node, DrawList& list, const Affine& parent, float opacity, Color3 color);
 
   Size frameSize_;
@@ -249,6 +260,7 @@ class Engine {
   std::vector<ActionEntry> actions_;
   std::vector<TimerEntry> timers_;
   std::vector<ParticleSystem*> particles_;
+  mutable DrawList scratch_;  // a particle system's quads, to tell where it draws
   int iterating_ = 0;
 
   std::map<std::string, std::optional<ParticleConfig>, std::less<>> particleConfigs_;

@@ -22,6 +22,16 @@
 // jumping it. The first frame, and the first after restart(), advance exactly one interval. Whether
 // a frame changed is decided by engine/redraw.h; the first frame, and the first after invalidate()
 // or restart(), are always drawn.
+//
+// Between changes the loop need not run at all: nextFrameIn() says how long after a frame the next
+// one is needed (the engine's Engine::nextFrameIn(), on the backend's clock). A loop that sleeps says
+// so with sleep(), and then sleeps that long or until input or its window wakes it; the next tick
+// plays the whole time it slept: a planned sleep is not a stall, only time beyond it is capped as
+// above. So game time runs the same asleep or awake.
+//
+//   step.tick(now);
+//   ...draw as above...
+//   if (const double wait = step.sleep(); wait > 0) sleepUntilEventOr(wait);   // kNever: no timeout
 #pragma once
 
 #include <algorithm>
@@ -29,6 +39,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/action.h"
 #include "engine/drawlist.h"
 #include "engine/redraw.h"
 
@@ -40,16 +51,17 @@ class Engine;
 inline constexpr int kMaxCatchUpFrames = 6;
 
 // How one screen frame advances the game, from the time measured since the one before: `count` engine
-// frames of `step` seconds each.
+// frames of `step` seconds each. `quiet`: how long the loop was told it might sleep after the frame
+// before, which is played whole.
 struct GameStep {
   int count = 0;
   double step = 0;
   double total() const { return count * step; }
 };
 
-inline GameStep frameStep(double measured, double interval) {
+inline GameStep frameStep(double measured, double interval, double quiet = 0) {
   if (!(measured > 0)) return {1, 0};  // the frame still ticks
-  const double limit = kMaxCatchUpFrames * interval;
+  const double limit = kMaxCatchUpFrames * interval + quiet;
   const double played = measured < limit ? measured : limit;
   // The nearest whole number of intervals, so a vsync a little late is still one engine frame.
   const int count = std::max(1, static_cast<int>(std::lround(played / interval)));
@@ -68,17 +80,31 @@ class FrameStep {
   // The frame's draw list when it must be drawn and presented, null when the screen already shows
   // its picture (the backend then does neither). Once per ticked frame.
   const DrawList* changed();
+  // Seconds on the backend's clock from the last ticked frame until the next is needed: 0 for the next
+  // screen frame (also after invalidate(), until changed() is asked), kNever for none until an event
+  // (input, a resize, a command).
+  double nextFrameIn() const { return redrawPending_ ? 0 : quiet_; }
+  // The loop sleeps after this frame, for nextFrameIn() (returned) or until an event: the next tick
+  // plays the gap whole up to that time.
+  double sleep() {
+    planned_ = nextFrameIn();
+    return planned_;
+  }
   // The list changed() gave was drawn and presented.
   void drawn() { redraw_.drawn(); }
   // The picture on screen was lost or spoiled: the next frame is drawn.
-  void invalidate() { redraw_.invalidate(); }
+  void invalidate() {
+    redraw_.invalidate();
+    redrawPending_ = true;
+  }
   // Every frame is drawn (for comparison).
   void setDrawEveryFrame(bool on) { redraw_.setAlways(on); }
   const Redraw& redraw() const { return redraw_; }
   // The next frame counts as a first one (after the loop stopped for a while), and is drawn.
   void restart() {
     last_.reset();
-    redraw_.invalidate();
+    quiet_ = planned_ = 0;
+    invalidate();
   }
   // Screen frames ticked so far.
   std::uint64_t frames() const { return frames_; }
@@ -87,6 +113,8 @@ class FrameStep {
   Engine& engine_;
   Redraw redraw_;
   std::optional<double> last_;
+  double quiet_ = 0, planned_ = 0;
+  bool redrawPending_ = true;
   std::uint64_t frames_ = 0;
 };
 
