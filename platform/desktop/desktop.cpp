@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/action.h"
 #include "engine/automation.h"
 #include "engine/engine.h"
 #include "engine/frame.h"
@@ -276,7 +278,8 @@ class DesktopGame {
     fit();
   }
 
-  // Frames paced by vsync, or by the clock where a frame is not presented, until the window closes.
+  // Frames paced by vsync, or by the clock where a frame is not presented, until the window closes;
+  // between changes of the game, asleep on the window's events (engine/frame.h).
   void play(bool vsync);
   // The protocol's commands from the script, each frame exactly one interval; false when a reply
   // could not be written.
@@ -346,6 +349,19 @@ void DesktopGame::play(bool vsync) {
     const double now = seconds(SDL_GetPerformanceCounter());
     const std::uint64_t before = step_.redraw().framesDrawn();
     frame(now, false);
+    if (!running_) break;
+    // Until the game next changes, the loop waits on the window's events, unless every frame is to
+    // be drawn or a number of frames run.
+    const bool awake = options_.drawEveryFrame || options_.frames > 0 || events_.inBackground();
+    if (const double wait = awake ? 0 : step_.sleep(); wait > interval) {
+      const double spent = seconds(SDL_GetPerformanceCounter()) - now;
+      if (wait == kNever) {
+        SDL_WaitEvent(nullptr);
+      } else if (wait > spent) {
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil((wait - spent) * 1000)));
+      }
+      continue;
+    }
     // A frame not presented is not paced by vsync: the clock paces it.
     if (!vsync || step_.redraw().framesDrawn() == before) {
       const double spent = seconds(SDL_GetPerformanceCounter()) - now;

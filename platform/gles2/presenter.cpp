@@ -26,7 +26,7 @@ void Presenter::draw(const DrawList& list, const Redraw& redraw, Size drawable, 
   if (const DrawList* before = surface_ == Surface::KeepsPicture ? redraw.onScreen() : nullptr) {
     renderer_->render(list, width, height, frame, band, *before);
     ++drawnInPart_;
-  } else if (surface_ != Surface::LosesPicture || redraw.always()) {
+  } else if (surface_ == Surface::KeepsPicture || redraw.always()) {
     renderer_->render(list, width, height, frame, band);
   } else if (renderer_->renderKept(list, width, height, frame, band)) {
     ++drawnInPart_;

@@ -9,10 +9,10 @@
 //     step.drawn();
 //   }
 //
-// A surface that keeps its picture after a present (EGL's preserved swap, an offscreen framebuffer)
-// is drawn again only where the frame changed. One whose picture is gone after each present (a GLX
-// window) is drawn through a picture the renderer keeps, then copied whole; a surface drawn whole (a
-// WebGL canvas) is drawn whole, and so is every frame when every frame is drawn (Redraw::always()).
+// A surface that keeps its picture after a present (EGL's preserved swap, an offscreen framebuffer,
+// a WebGL canvas with a preserved drawing buffer) is drawn again only where the frame changed. One
+// whose picture is gone after each present (a GLX window) is drawn through a picture the renderer
+// keeps, then copied whole; every frame is drawn whole when every frame is drawn (Redraw::always()).
 // init() may be called again on a restored context: the renderer is made anew.
 #pragma once
 
@@ -28,7 +28,7 @@ namespace hz {
 
 class Pictures;
 
-enum class Surface { KeepsPicture, LosesPicture, DrawnWhole };
+enum class Surface { KeepsPicture, LosesPicture };
 
 class Presenter {
  public:

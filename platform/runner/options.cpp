@@ -172,7 +172,8 @@ std::string helpLine(const Program& program, Option o) {
     case Option::Settings:
       return std::string("keep the settings in FILE, made when missing\n(default: ") + program.settingsDefault + ")";
     case Option::Frames:
-      return "quit after N frames, 0 to " + std::to_string(kMaxProgramFrames) + " (default 0: run until closed)";
+      return "quit after N frames, 0 to " + std::to_string(kMaxProgramFrames) +
+             ", each run at the display's rate (default 0: run until closed, asleep while the game does not change)";
     case Option::Stats:
       return "print frame, draw-call and memory figures to stderr at the end";
     case Option::Offscreen:

@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/action.h"
 #include "engine/assets.h"
 #include "engine/automation.h"
 #include "engine/engine.h"
 #include "engine/frame.h"
 #include "engine/json.h"
 #include "engine/log.h"
+#include "engine/redraw.h"
 #include "engine/window.h"
 #include "platform/gles2/presenter.h"
 #include "platform/runner/runner.h"
@@ -58,11 +60,19 @@ class WebPlatform {
 
   bool start();
   bool started() const { return started_; }
-  std::string command(const char* line) { return engine().automation().execute(line); }
+  std::string command(const char* line) {
+    catchUp();
+    std::string reply = engine().automation().execute(line);
+    wakeIfChanged();
+    return reply;
+  }
   void back() {
     engine().events().keyPressed(kKeyBack);
     engine().events().keyReleased(kKeyBack);
+    wake();
   }
+  // Something may have changed (input, the page): a frame as soon as the browser gives one.
+  void wake();
 
  private:
   // The canvas's CSS size, and the drawable size it needs at the device pixel ratio.
@@ -74,6 +84,14 @@ class WebPlatform {
   }
   Engine& engine() { return runner_.engine(); }
   void frame(double nowMs);
+  // After a frame: the next when the game needs it, or none until something wakes the loop.
+  void sleep();
+  // Before a protocol command: a sleeping loop plays the time it slept now, so the command sees the
+  // game as a running loop would (its clock included).
+  void catchUp();
+  // After a protocol command: a frame if it changed the picture or brought the next change nearer
+  // (a command that only reads, as the tests' polling does, leaves the loop asleep).
+  void wakeIfChanged();
   void installCallbacks();
   // Makes the renderer anew (on a restored context too); false (and logged) when it cannot.
   bool makeRenderer();
@@ -83,6 +101,7 @@ class WebPlatform {
   static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* self);
   static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* self);
   static EM_BOOL onVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
+  static EM_BOOL onResize(int type, const EmscriptenUiEvent* e, void* self);
 
   Runner runner_;
   std::unique_ptr<Presenter> presenter_;
@@ -93,6 +112,12 @@ class WebPlatform {
   WindowMap map_;
   Size css_{0, 0}, drawable_{0, 0};
   int timescale_ = 1;
+  // The animation frame asked for, and the timeout that will ask for one (0: none).
+  long frameRequest_ = 0, wakeTimeout_ = 0;
+  // When the last frame started and ended, and when the timeout wakes the loop (page clock, ms;
+  // infinite: never).
+  double lastFrameMs_ = 0, lastFrameEndMs_ = 0, wakeAtMs_ = kNever;
+  DrawList scratch_;
   bool contextLost_ = false;
   bool started_ = false;
 };
@@ -138,6 +163,8 @@ bool WebPlatform::start() {
   attrs.stencil = format.stencil > 0;
   attrs.antialias = format.samples > 0;
   attrs.premultipliedAlpha = EM_TRUE;
+  // The canvas keeps its picture after it is shown, so a changed frame is drawn only where it changed.
+  attrs.preserveDrawingBuffer = EM_TRUE;
   attrs.majorVersion = 1;
   attrs.minorVersion = 0;
   context_ = emscripten_webgl_create_context(kCanvas, &attrs);
@@ -183,15 +210,16 @@ bool WebPlatform::start() {
     out.key("timescale").value(n);
   });
 
-  // A canvas loses its picture once the page has composited it: a changed frame is drawn whole.
-  presenter_ = std::make_unique<Presenter>(e.pictures(), Surface::DrawnWhole);
+  // The canvas keeps its picture (preserveDrawingBuffer): a changed frame is drawn only where it
+  // differs from it.
+  presenter_ = std::make_unique<Presenter>(e.pictures(), Surface::KeepsPicture);
   if (!makeRenderer()) return false;
   runner_.addRenderStats([this]() -> const RenderStats& { return presenter_->stats(); }, step_->redraw());
   if (!runner_.launch()) return false;
   installCallbacks();
   resize();
-  emscripten_request_animation_frame_loop(&WebPlatform::onFrame, this);
   started_ = true;
+  wake();
   return true;
 }
 
@@ -207,6 +235,7 @@ void WebPlatform::installCallbacks() {
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebPlatform::onKey);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebPlatform::onKey);
   emscripten_set_visibilitychange_callback(this, EM_TRUE, &WebPlatform::onVisibility);
+  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, &WebPlatform::onResize);
   emscripten_set_webglcontextlost_callback(kCanvas, this, EM_TRUE,
                                            [](int, const void*, void* self) -> EM_BOOL {
                                              static_cast<WebPlatform*>(self)->contextLost_ = true;
@@ -223,13 +252,62 @@ void WebPlatform::installCallbacks() {
                                                    p->step_->invalidate();
                                                    log("Display: the WebGL context was restored; drawing goes on");
                                                  }
+                                                 p->wake();
                                                  return EM_TRUE;
                                                });
   EmscriptenVisibilityChangeEvent v;
   if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) lifecycle_.setHidden(v.hidden);
 }
 
+void WebPlatform::wake() {
+  if (!started_ || frameRequest_ != 0) return;
+  if (wakeTimeout_ != 0) {
+    emscripten_clear_timeout(wakeTimeout_);
+    wakeTimeout_ = 0;
+  }
+  frameRequest_ = emscripten_request_animation_frame(&WebPlatform::onFrame, this);
+}
+
+void WebPlatform::catchUp() {
+  // Within a frame interval of the last frame, the game is as up to date as a running loop's.
+  const double now = emscripten_get_now();
+  if (!started_ || frameRequest_ != 0 || lifecycle_.inBackground()) return;
+  if (now - lastFrameEndMs_ >= engine().frameInterval() * 1000) frame(now);
+}
+
+void WebPlatform::wakeIfChanged() {
+  if (!started_ || frameRequest_ != 0) return;
+  engine().buildDrawList(scratch_);
+  const double due = lastFrameMs_ + engine().nextFrameIn() / timescale_ * 1000;
+  if (!sameDrawList(scratch_, step_->redraw().shown()) || due < wakeAtMs_) wake();
+}
+
+void WebPlatform::sleep() {
+  wakeAtMs_ = kNever;
+  if (wakeTimeout_ != 0) {
+    emscripten_clear_timeout(wakeTimeout_);
+    wakeTimeout_ = 0;
+  }
+  if (lifecycle_.inBackground()) return;  // until the page is shown or turned back
+  const double wait = step_->sleep();
+  if (wait <= engine().frameInterval()) {
+    wake();
+  } else if (wait < kNever) {
+    wakeAtMs_ = lastFrameMs_ + wait * 1000;
+    // The timeout asks for the animation frame in which the change is drawn.
+    wakeTimeout_ = emscripten_set_timeout(
+        [](void* self) {
+          auto* p = static_cast<WebPlatform*>(self);
+          p->wakeTimeout_ = 0;
+          p->wake();
+        },
+        wait * 1000, this);
+  }
+}
+
 void WebPlatform::frame(double nowMs) {
+  frameRequest_ = 0;
+  lastFrameMs_ = emscripten_get_now();
   resize();
   if (lifecycle_.inBackground()) {
     // Nothing advances while hidden, and the time away is not played on return.
@@ -237,13 +315,16 @@ void WebPlatform::frame(double nowMs) {
     return;
   }
   step_->tick(nowMs / 1000, timescale_);
-  // A frame whose picture is on the canvas already leaves WebGL alone: the canvas keeps its picture.
+  // A frame whose picture is on the canvas already leaves WebGL alone: the canvas keeps its picture,
+  // and a changed one is drawn again only where it differs from it.
   const DrawList* list = step_->changed();
   if (list && !contextLost_) {
     presenter_->draw(*list, step_->redraw(), drawable_);
     step_->drawn();
   }
   if (step_->frames() == 1) howzat_page_started(emscripten_get_now());
+  lastFrameEndMs_ = emscripten_get_now();
+  sleep();
 }
 
 bool WebPlatform::makeRenderer() {
@@ -257,7 +338,12 @@ bool WebPlatform::makeRenderer() {
 
 EM_BOOL WebPlatform::onFrame(double nowMs, void* self) {
   static_cast<WebPlatform*>(self)->frame(nowMs);
-  return EM_TRUE;
+  return EM_FALSE;  // one frame: the next is asked for by sleep() or wake()
+}
+
+EM_BOOL WebPlatform::onResize(int, const EmscriptenUiEvent*, void* self) {
+  static_cast<WebPlatform*>(self)->wake();
+  return EM_FALSE;
 }
 
 EM_BOOL WebPlatform::onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
@@ -281,6 +367,7 @@ EM_BOOL WebPlatform::onTouch(int type, const EmscriptenTouchEvent* e, void* self
         break;
     }
   }
+  p->wake();
   // Handled: the browser makes no mouse events of these touches and does not scroll or zoom.
   return EM_TRUE;
 }
@@ -292,6 +379,7 @@ EM_BOOL WebPlatform::onMouse(int type, const EmscriptenMouseEvent* e, void* self
   double origin[2] = {0, 0};
   howzat_page_canvas_origin(origin);
   const Vec2 at = p->design(e->clientX - origin[0], e->clientY - origin[1]);
+  if (type != EMSCRIPTEN_EVENT_MOUSEMOVE || p->touches_->down(TouchMap::kMouse)) p->wake();
   switch (type) {
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
       p->touches_->began(TouchMap::kMouse, at);
@@ -317,6 +405,7 @@ EM_BOOL WebPlatform::onKey(int type, const EmscriptenKeyboardEvent* e, void* sel
   } else {
     p->engine().events().keyReleased(kKeyBack);
   }
+  p->wake();
   return EM_TRUE;
 }
 
@@ -325,6 +414,7 @@ EM_BOOL WebPlatform::onVisibility(int, const EmscriptenVisibilityChangeEvent* e,
   p->lifecycle_.setHidden(e->hidden);
   // Nothing advanced while hidden; the clock restarts so the gap is not played.
   p->step_->restart();
+  p->wake();
   return EM_FALSE;
 }
 
@@ -354,6 +444,11 @@ EMSCRIPTEN_KEEPALIVE const char* howzat_command(const char* line) {
 
 EMSCRIPTEN_KEEPALIVE void howzat_back() {
   if (hz::g_platform && hz::g_platform->started()) hz::g_platform->back();
+}
+
+// The page calls it when something the game may be waiting for happened (a package's bytes arrived).
+EMSCRIPTEN_KEEPALIVE void howzat_wake() {
+  if (hz::g_platform) hz::g_platform->wake();
 }
 
 }

@@ -10,7 +10,11 @@
 // stretched onto it (exact fit). The page loads the asset files in groups (web/packages.txt); the
 // game asks it how far a group is (AssetStore::progress()). Touches and the mouse are touches, Escape and the browser's back are key 6, a hidden page or a
 // phone held in portrait sends the game to the background. Frames follow requestAnimationFrame and
-// advance the game by the time between them (a stall by 0.1 s at most, engine/frame.h). The protocol's extra command
+// advance the game by the time between them (a stall by 0.1 s at most, engine/frame.h), but only
+// while the game changes: between changes no animation frame is asked for until the game's next
+// scheduled change (a timeout) or a touch, a key, a resize, a visibility change, a restored context,
+// a package's progress (the page calls howzat_wake) or a protocol command, and the frame that wakes
+// plays the whole time slept. The protocol's extra command
 // `timescale N` (1 to 16, default 1) runs N engine frames per animation frame, so browser tests can
 // play a whole game in less real time.
 #pragma once

@@ -98,12 +98,14 @@ test('a lost game: the browser back closes the lock popup, a wrong answer, quit 
   assert.deepEqual(game.errors, []);
 });
 
-// Runs in the page before the game: counts the WebGL calls that draw (clears and draws), and offers
-// __watchFrames([n, command]): runs the protocol command, then watches n animation frames, each seen
-// after the game's own frame (its callback was asked for first); resolves with the game's renderstats
-// and the WebGL calls so far, at the start and after each frame.
+// Runs in the page before the game: counts the WebGL calls that draw (clears and draws) and the
+// animation frames the game asks for, and offers __watchFrames([n, command]): runs the protocol
+// command, then watches n animation frames, each seen after the game's own frame (its callback was
+// asked for first); resolves with the game's renderstats, the WebGL calls and the game's animation
+// frame requests so far, at the start and after each frame.
 function watchInit() {
   window.__glCalls = 0;
+  window.__gameFrames = 0;
   for (const name of ['clear', 'drawElements', 'drawArrays']) {
     const original = WebGLRenderingContext.prototype[name];
     WebGLRenderingContext.prototype[name] = function (...args) {
@@ -111,21 +113,30 @@ function watchInit() {
       return original.apply(this, args);
     };
   }
-  window.__watchFrames = ([n, command]) => new Promise((resolve) => {
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => {
+    if (!callback.watching) ++window.__gameFrames;
+    return request(callback);
+  };
+  window.__watchFrames = ([n, command, quiet]) => new Promise((resolve) => {
     const seen = [];
-    const stats = () => ({ ...JSON.parse(window.howzatCommand('renderstats')), gl: window.__glCalls });
+    const stats = () => ({
+      ...JSON.parse(window.howzatCommand('renderstats')), gl: window.__glCalls, asked: window.__gameFrames,
+    });
     if (command) window.howzatCommand(command);
     const start = stats();
     const step = () => {
-      seen.push(stats());
+      // Quiet: no command between the first and the last frame (a command wakes a sleeping game).
+      seen.push(quiet && seen.length < n - 1 ? { gl: window.__glCalls, asked: window.__gameFrames } : stats());
       if (seen.length < n) requestAnimationFrame(step);
       else resolve({ start, seen });
     };
+    step.watching = true;
     requestAnimationFrame(step);
   });
 }
 
-test('a still frame leaves WebGL alone, a change is drawn in its own frame, a restored context draws again', async (t) => {
+test('a still screen asks for no frame and leaves WebGL alone, a change is drawn in its own frame, a restored context draws again', async (t) => {
   const { game, page } = await phonePage(chrome, t);
   await page.addInitScript(watchInit);
   await game.open(URL);
@@ -133,19 +144,21 @@ test('a still frame leaves WebGL alone, a change is drawn in its own frame, a re
   await game.waitTime(drawnAt + 10);  // the question waits for its answer, the count at rest
   assert.equal((await game.cmd('timescale 1')).ok, true);
 
-  // Half a second of the waiting play screen: every frame ticks, at most one count is drawn, and a
-  // frame that is not drawn makes no WebGL call.
-  const still = await page.evaluate((a) => window.__watchFrames(a), [30, '']);
-  let previous = still.start;
-  let drawn = 0;
-  for (const f of still.seen) {
-    assert.equal(f.framesTicked, previous.framesTicked + 1, 'one tick a frame');
-    if (f.framesDrawn === previous.framesDrawn) assert.equal(f.gl, previous.gl, 'a still frame calls no WebGL');
-    drawn += f.framesDrawn - previous.framesDrawn;
-    previous = f;
-  }
-  assert.ok(drawn <= 1, `${drawn} of 30 still frames drawn`);
-  t.diagnostic(`figure web: ${drawn} of 30 frames drawn while the answer is awaited`);
+  // Two seconds of the waiting play screen (120 animation frames), with no command between their
+  // first and last: the game wakes only for the count that falls in them, asking for that frame
+  // itself, and makes WebGL calls only in the frames it draws.
+  const still = await page.evaluate((a) => window.__watchFrames(a), [120, '', true]);
+  const last = still.seen[still.seen.length - 1];
+  const asked = last.asked - still.start.asked;
+  const drawn = last.framesDrawn - still.start.framesDrawn;
+  const ticked = last.framesTicked - still.start.framesTicked;
+  assert.ok(asked <= 3, `${asked} animation frames asked for by the still game in 120`);
+  assert.ok(ticked <= 4, `${ticked} game frames run in 120 still animation frames (one for the last command)`);
+  assert.ok(drawn >= 1 && drawn <= 2, `${drawn} of 120 still frames drawn (the count falls in them)`);
+  let glFrames = 0;
+  for (let i = 1; i < still.seen.length; ++i) glFrames += still.seen[i].gl !== still.seen[i - 1].gl ? 1 : 0;
+  assert.ok(glFrames <= drawn + 1, `WebGL called in ${glFrames} frames, ${drawn} drawn`);
+  t.diagnostic(`figure web: ${asked} animation frames asked for and ${drawn} drawn in 2 s while the answer is awaited`);
 
   // The pause button, tapped between two frames: the very next frame draws the popup.
   const tapped = await page.evaluate((a) => window.__watchFrames(a), [3, 'tapnode pauseButton']);
@@ -163,8 +176,8 @@ test('a still frame leaves WebGL alone, a change is drawn in its own frame, a re
     canvas.addEventListener('webglcontextrestored', () => resolve(window.__watchFrames([10, ''])), { once: true });
     lose.loseContext();
   }));
-  const last = restored.seen[restored.seen.length - 1];
-  assert.equal(last.framesDrawn - restored.start.framesDrawn, 1, 'one frame drawn after the restore');
+  const after = restored.seen[restored.seen.length - 1];
+  assert.equal(after.framesDrawn - restored.start.framesDrawn, 1, 'one frame drawn after the restore');
   const shot = await game.screenshot();
   assert.ok(shot.colours > 300 && shot.deviation > 20, `the restored canvas shows the game (${shot.colours} colours)`);
   const { log } = await game.records();
