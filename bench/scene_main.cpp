@@ -3,14 +3,17 @@
 // frames of 1/60 s without vsync. It prints "first-frame" once the first frame is presented, then one
 // line of figures over the frames after the first:
 //
-//   howzat-bench-scene [--frames N] [--window WxH] [--assets DIR] [--export-lua FILE] [--screenshot PNG] [--empty]
+//   howzat-bench-scene [--frames N] [--window WxH] [--assets DIR] [--export-lua FILE] [--screenshot PNG]
+//                      [--empty | --one-quad]
 //   scene frames=N main_cpu_ms=… total_cpu_ms=… wall_ms=… draw_calls=… quads=… particles=… peak_rss_mb=…
 //
 // main_cpu_ms is the main thread's CPU time per frame and total_cpu_ms the whole process's, both read
 // from /proc (the same way the LÖVE program reads its own). --export-lua writes the scene's layout
 // for bench/love/ and exits; --screenshot
 // saves the last frame; --empty draws
-// nothing (the frame is only cleared and presented), for the window system's and GL's own cost.
+// nothing (the frame is only cleared and presented), for the window system's and GL's own cost;
+// --one-quad builds no scene and draws one small picture (a banknote) in one quad: the floor of a
+// program that draws anything textured, the GL's first textured draw included.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +33,7 @@
 #include "core/GameState.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/pictures.h"
 #include "platform/sdl/gl_window.h"
 #include "platform/gles2/gles2.h"
 #include "platform/headless/headless.h"
@@ -80,7 +85,7 @@ int main(int argc, char** argv) {
   long frames = 600;
   int width = 1136, height = 640;
   std::string assets = HOWZAT_DEFAULT_ASSETS, exportLua, screenshot;
-  bool empty = false;
+  bool empty = false, oneQuad = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -92,6 +97,8 @@ int main(int argc, char** argv) {
       assets = argv[++i];
     } else if (a == "--empty") {
       empty = true;
+    } else if (a == "--one-quad") {
+      oneQuad = true;
     } else if (a == "--screenshot" && hasValue) {
       screenshot = argv[++i];
     } else if (a == "--export-lua" && hasValue) {
@@ -99,7 +106,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: howzat-bench-scene [--frames N] [--window WxH] [--assets DIR] [--export-lua FILE] "
-                   "[--screenshot PNG] [--empty]\n");
+                   "[--screenshot PNG] [--empty | --one-quad]\n");
       return 2;
     }
   }
@@ -109,15 +116,16 @@ int main(int argc, char** argv) {
   options.assets = assets;
   options.frame = {static_cast<float>(width), static_cast<float>(height)};
   hz::Headless platform(options, createApplication());
-  platform.launch();
-  bench::PollScene scene(platform);
-  if (!scene.ok()) {
-    std::fprintf(stderr, "howzat-bench-scene: %s\n", scene.error().c_str());
+  if (!oneQuad) platform.launch();
+  std::optional<bench::PollScene> scene;
+  if (!oneQuad) scene.emplace(platform);
+  if (scene && !scene->ok()) {
+    std::fprintf(stderr, "howzat-bench-scene: %s\n", scene->error().c_str());
     return 1;
   }
-  if (!exportLua.empty()) {
+  if (!exportLua.empty() && scene) {
     std::ofstream out(exportLua);
-    out << scene.luaLayout();
+    out << scene->luaLayout();
     if (!out) {
       std::fprintf(stderr, "howzat-bench-scene: cannot write %s\n", exportLua.c_str());
       return 1;
@@ -153,9 +161,20 @@ int main(int argc, char** argv) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
         }
-        scene.keepGoing();
+        if (scene) scene->keepGoing();
         engine.tick(1.0 / 60);
-        engine.buildDrawList(list);
+        if (oneQuad) {
+          list.clear();
+          list.designSize = {1024, 768};
+          const hz::Picture& note = engine.pictures().get("ParticleNote20.png");
+          hz::DrawQuad& q = hz::pushQuad(list, hz::Affine::identity(),
+                                         {{500, 380}, {static_cast<float>(note.width), static_cast<float>(note.height)}},
+                                         {255, 255, 255, 255});
+          q.kind = hz::DrawQuad::Kind::Picture;
+          q.texture = note.id;
+        } else {
+          engine.buildDrawList(list);
+        }
         if (empty) list.clear();
         const hz::Size px = window->drawableSize();
         renderer->render(list, static_cast<int>(px.width), static_cast<int>(px.height));
@@ -176,7 +195,7 @@ int main(int argc, char** argv) {
         } else {
           drawCalls += renderer->stats().drawCalls;
           quads += renderer->stats().quads;
-          notes += scene.banknotes();
+          notes += scene ? scene->banknotes() : 0;
         }
       }
       const double n = static_cast<double>(frames - 1);

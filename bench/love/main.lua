@@ -4,11 +4,13 @@
 -- the countdown, four poll bars pumping and banknotes falling. The static layout (positions in the
 -- game's 1024 x 768 design space) is scene.lua, written by howzat-bench-scene --export-lua.
 --
---   love bench/love ASSET_DIR [FRAMES [SCREENSHOT.png|- [empty]]]
+--   love bench/love ASSET_DIR [FRAMES [SCREENSHOT.png|- [empty|quad]]]
 --
 -- Frames advance 1/60 s each. After the first frame is presented it prints "first-frame"; at the end
 -- one line of figures over the frames after the first, as howzat-bench-scene prints them. With
 -- "empty" nothing is drawn (the frame is only cleared and presented): the window system's and GL's cost.
+-- With "quad" no scene is loaded and one small picture (a banknote) is drawn: the floor of a program
+-- that draws anything textured, the GL's first textured draw included.
 
 local layout = require("scene")
 
@@ -18,7 +20,7 @@ local PLAY_SCALE_X = 0.8           -- the play screen's layer is narrowed on wid
 local BAR_PAUSE = {0.3, 0.43, 0.57, 0.7}
 local SHOWER_SECONDS = 2.5
 
-local assets, frames, screenshot, empty
+local assets, frames, screenshot, empty, oneQuad
 local images, fonts, nodes = {}, {}, {}
 local bars, timerLabel = {}, nil
 local noteImage, showers, showerCount = nil, {}, 0
@@ -96,6 +98,11 @@ local function setup(args)
   frames = tonumber(args[2] or "600")
   screenshot = args[3] ~= "-" and args[3] or nil
   empty = args[4] == "empty"
+  oneQuad = args[4] == "quad"
+  if oneQuad then
+    noteImage = image("ParticleNote20.png")
+    return
+  end
   for _, n in ipairs(layout) do
     local node = {desc = n}
     if n.kind == "sprite" then
@@ -117,6 +124,7 @@ end
 
 local function update(dt)
   time = time + dt
+  if oneQuad then return end
   for k, node in ipairs(bars) do node.scaleX = PLAY_SCALE_X * pump(k, time) end
   if time >= nextCount then
     nextCount = nextCount + 2
@@ -136,6 +144,10 @@ end
 
 local function draw()
   love.graphics.scale(W / DESIGN_W, H / DESIGN_H)
+  if oneQuad then
+    love.graphics.draw(noteImage, 500, 380)
+    return
+  end
   for _, node in ipairs(nodes) do
     local n = node.desc
     love.graphics.setColor(n.r / 255, n.g / 255, n.b / 255, n.alpha)
