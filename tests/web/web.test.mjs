@@ -158,7 +158,8 @@ test('a still screen asks for no frame and leaves WebGL alone, a change is drawn
   let glFrames = 0;
   for (let i = 1; i < still.seen.length; ++i) glFrames += still.seen[i].gl !== still.seen[i - 1].gl ? 1 : 0;
   assert.ok(glFrames <= drawn + 1, `WebGL called in ${glFrames} frames, ${drawn} drawn`);
-  t.diagnostic(`figure web: ${asked} animation frames asked for and ${drawn} drawn in 2 s while the answer is awaited`);
+  console.log(`# figure still question, animation frames the game asked for in 2 s: ${asked}, ${drawn} drawn (target ` +
+              `one a count) ${asked <= 2 ? 'met' : 'MISSED'}`);
 
   // The pause button, tapped between two frames: the very next frame draws the popup.
   const tapped = await page.evaluate((a) => window.__watchFrames(a), [3, 'tapnode pauseButton']);
