@@ -310,6 +310,50 @@ TEST_F(QuestionFrame, HoldsEveryQuestionOfTheBank) {
   EXPECT_EQ(questions, 235);
 }
 
+// The menu's loading text is written on the pitch, clear of its creases: the white lines drawn across
+// the pitch in the menu's backdrop, found as rows much brighter than the pitch a few rows away.
+class LoadingText : public GameScreenRun {};
+
+TEST_F(LoadingText, StandsClearOfThePitchCreases) {
+  const GameScreen& screen = kScreens[std::size(kScreens) - 1];
+  ASSERT_STREQ(screen.name, "game_menu_loading");
+  ASSERT_NO_FATAL_FAILURE(reach(screen));
+  Scene* scene = engine().runningScene();
+  ASSERT_NE(scene, nullptr);
+  auto* label = dynamic_cast<Label*>(findNamed(*scene, "loadingLabel"));
+  auto* backdrop = dynamic_cast<Sprite*>(findNamed(*scene, "bgMain"));
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(backdrop, nullptr);
+  DrawnBoxes drawn;
+  std::vector<Item> items;
+  int ids = 0;
+  collect(*label, "MainScreen", {}, drawn, items, ids);
+  ASSERT_EQ(items.size(), 1u);
+  const Rect2 ink = items[0].box;
+
+  // Down a column of the pitch left of the stumps, in the backdrop's own pixels.
+  const Image img = loadImage(AssetStore(HOWZAT_TEST_ASSET_DIR), backdrop->picture());
+  ASSERT_FALSE(img.empty());
+  const int x = img.width / 2 - 22;
+  const auto light = [&](int y) {
+    const unsigned char* p = &img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4];
+    return (p[0] + p[1] + p[2]) / 3;
+  };
+  std::vector<float> creases;  // in the label's world space
+  for (int y = 6; y < img.height - 6; ++y) {
+    if (light(y) > light(y - 6) + 30 && light(y) > light(y + 6) + 30) {
+      const Rect2 row = worldRect(*backdrop, 0, static_cast<float>(img.height - 1 - y), 1,
+                                  static_cast<float>(img.height - y));
+      creases.push_back((row.y0 + row.y1) / 2);
+    }
+  }
+  ASSERT_GE(creases.size(), 2u) << "the backdrop's two creases were not found";
+  for (float crease : creases) {
+    EXPECT_TRUE(crease < ink.y0 - 2 || crease > ink.y1 + 2)
+        << "loadingLabel " << str(ink) << " is drawn across a crease at y " << crease;
+  }
+}
+
 // The rules themselves, on boxes laid out by hand: each case is one finding or none.
 TEST(ScreenLayoutRules, FindWhatAPlayerWouldSee) {
   struct Case {
