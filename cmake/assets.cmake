@@ -27,3 +27,11 @@ foreach(pair IN LISTS HOWZAT_FONTS)
   list(APPEND HOWZAT_ASSET_OUTPUTS ${HOWZAT_ASSET_DIR}/${name})
 endforeach()
 add_custom_target(howzat_assets ALL DEPENDS ${HOWZAT_ASSET_OUTPUTS})
+
+# A file an earlier build copied that assets/ no longer has (renamed or removed) goes, so the built
+# folder holds what a fresh build's does. The glob above reconfigures on any such change.
+file(GLOB built_assets LIST_DIRECTORIES false ${HOWZAT_ASSET_DIR}/*)
+list(REMOVE_ITEM built_assets ${HOWZAT_ASSET_OUTPUTS})
+if(built_assets)
+  file(REMOVE ${built_assets})
+endif()

@@ -64,6 +64,11 @@ hz::AppDescription AppDelegate::description() const {
   d.minAspect = 1.6f;
   d.maxAspect = 16.0f / 9;
   d.backdrop = {18, 6, 31, 255};
+  // The full-screen backdrops are photographs, kept as JPEG files; the screens call them by the
+  // pictures' own names.
+  static constexpr hz::AssetFile kAssetFiles[] = {
+      {"QZM_Bg.png", "QZM_Bg.jpg"}, {"QZM_Bg_Main.png", "QZM_Bg_Main.jpg"}, {"Splash.png", "Splash.jpg"}};
+  d.assetFiles = kAssetFiles;
   return d;
 }
 

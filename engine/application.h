@@ -15,10 +15,12 @@
 // once, then enteredBackground() and enteringForeground() in alternation.
 #pragma once
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/assets.h"
 #include "engine/geometry.h"
 
 namespace hz {
@@ -35,6 +37,10 @@ struct AppDescription {
   float minAspect = 4.0f / 3;
   float maxAspect = 16.0f / 9;
   Color4 backdrop{0, 0, 0, 255};
+  // Asset names the game asks for to the files of the asset folder that hold them, where the two
+  // differ (a picture the game calls "Splash.png" kept as the JPEG it is, "Splash.jpg"). A table
+  // that lives as long as the program (a constant array).
+  std::span<const AssetFile> assetFiles;
 };
 
 struct PixelFormat {

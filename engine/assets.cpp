@@ -46,6 +46,13 @@ std::string AssetStore::printable(std::string_view name) {
   return out;
 }
 
+std::string_view AssetStore::fileOf(std::string_view name) const {
+  for (const AssetFile& f : files_) {
+    if (f.name == name) return f.file;
+  }
+  return name;
+}
+
 std::string AssetStore::refusal(std::string_view name) {
   if (name.empty()) {
     return "empty name";
@@ -65,11 +72,11 @@ std::string AssetStore::refusal(std::string_view name) {
 bool AssetStore::isSafeName(std::string_view name) { return refusal(name).empty(); }
 
 std::optional<std::string> AssetStore::pathOf(std::string_view name) const {
-  if (const std::string why = refusal(name); !why.empty()) {
-    log("Refused asset name \"%s\": %s", printable(name).c_str(), why.c_str());
+  if (const std::string why = refusal(fileOf(name)); !why.empty()) {
+    log("Refused asset name \"%s\": %s", printable(fileOf(name)).c_str(), why.c_str());
     return std::nullopt;
   }
-  return joined(root_, name);
+  return joined(root_, fileOf(name));
 }
 
 std::optional<std::vector<unsigned char>> AssetStore::tryRead(std::string_view name,
@@ -80,10 +87,10 @@ std::optional<std::vector<unsigned char>> AssetStore::tryRead(std::string_view n
     }
     return std::nullopt;
   };
-  if (std::string why = refusal(name); !why.empty()) {
+  if (std::string why = refusal(fileOf(name)); !why.empty()) {
     return fail("refused name: " + why);
   }
-  const std::string path = joined(root_, name);
+  const std::string path = joined(root_, fileOf(name));
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     return fail(std::strerror(errno));
@@ -112,14 +119,14 @@ std::optional<std::vector<unsigned char>> AssetStore::tryRead(std::string_view n
 }
 
 std::optional<std::vector<unsigned char>> AssetStore::read(std::string_view name) const {
-  if (const std::string why = refusal(name); !why.empty()) {
-    log("Refused asset name \"%s\": %s", printable(name).c_str(), why.c_str());
+  if (const std::string why = refusal(fileOf(name)); !why.empty()) {
+    log("Refused asset name \"%s\": %s", printable(fileOf(name)).c_str(), why.c_str());
     return std::nullopt;
   }
   std::string why;
   auto bytes = tryRead(name, &why);
   if (!bytes) {
-    log("Could not read asset \"%s\": %s", printable(name).c_str(), why.c_str());
+    log("Could not read asset \"%s\": %s", printable(fileOf(name)).c_str(), why.c_str());
   }
   return bytes;
 }

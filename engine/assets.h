@@ -10,6 +10,14 @@
 // one line for a refused name; read() also logs one line for a file that is missing or unreadable.
 // Loaders that report failures in their own words (pictures, fonts, particles) use tryRead().
 //
+// A name may be kept under another file name: the game asks for "Splash.png", the folder holds the
+// JPEG it is as "Splash.jpg". setFiles() gives the table, once, before anything is loaded; every
+// call then goes to that file, and log lines name the file.
+//
+//   static constexpr hz::AssetFile kFiles[] = {{"Splash.png", "Splash.jpg"}};
+//   assets.setFiles(kFiles);
+//   assets.read("Splash.png");   // the bytes of Splash.jpg
+//
 // Some platforms deliver the files in groups, one after another while the game runs (the browser
 // downloads the menu's files during the splash, the play screen's during the menu). The platform
 // gives a source of each group's progress; game code about to show a group's files waits until it
@@ -21,11 +29,18 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace hz {
+
+// A name the game asks for and the file of the asset folder that holds it.
+struct AssetFile {
+  std::string_view name;
+  std::string_view file;
+};
 
 class AssetStore {
  public:
@@ -39,6 +54,12 @@ class AssetStore {
   static std::string refusal(std::string_view name);
   // The name as it goes into a log line (a NUL shows as "\\0" instead of cutting the line short).
   static std::string printable(std::string_view name);
+
+  // Names held by other files, a table that outlives the store; a file name that is not safe is
+  // refused when used.
+  void setFiles(std::span<const AssetFile> files) { files_ = files; }
+  // The file that holds a name: the one it is mapped to, or the name itself.
+  std::string_view fileOf(std::string_view name) const;
 
   // The file's path under the root; nullopt (and a log line) for a refused name.
   std::optional<std::string> pathOf(std::string_view name) const;
@@ -57,6 +78,7 @@ class AssetStore {
 
  private:
   std::string root_;
+  std::span<const AssetFile> files_;
   ProgressSource progress_;
 };
 

@@ -45,6 +45,7 @@ Engine::Engine(EngineConfig config)
       config.app.settingsHeader);
   settings_->load();
   assets_ = std::make_unique<AssetStore>(config.assetRoot);
+  assets_->setFiles(config.app.assetFiles);
   pictures_ = std::make_unique<Pictures>(*assets_);
   fonts_ = std::make_unique<FontCache>(*assets_);
   for (auto& [name, file] : config.app.systemFonts) fonts_->mapSystemFont(std::move(name), std::move(file));

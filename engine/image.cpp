@@ -163,7 +163,7 @@ Image loadImage(const AssetStore& assets, std::string_view name) {
       return std::move(*image);
     }
   }
-  log("Could not load picture \"%s\": %s", AssetStore::printable(name).c_str(), why.c_str());
+  log("Could not load picture \"%s\": %s", AssetStore::printable(assets.fileOf(name)).c_str(), why.c_str());
   return {};
 }
 

@@ -6,8 +6,9 @@
 namespace hz {
 namespace {
 
-void logBad(std::string_view name, const std::string& why) {
-  log("Could not load picture \"%s\": %s", AssetStore::printable(name).c_str(), why.c_str());
+// Names the file that failed, which for a mapped name is not the name itself.
+void logBad(std::string_view file, const std::string& why) {
+  log("Could not load picture \"%s\": %s", AssetStore::printable(file).c_str(), why.c_str());
 }
 
 }  // namespace
@@ -27,7 +28,7 @@ const Picture& Pictures::get(std::string_view name) {
   }
   if (e.file.empty()) {
     e.broken = true;
-    logBad(name, why);
+    logBad(assets_.fileOf(name), why);
   }
   byName_.emplace(std::string(name), e.picture.id);
   entries_.push_back(std::move(e));
@@ -43,7 +44,7 @@ Image Pictures::pixels(std::uint32_t id) {
     // The header was fine but the data is not: from now on the picture draws as nothing.
     e.broken = true;
     e.file.clear();
-    logBad(e.picture.name, why);
+    logBad(assets_.fileOf(e.picture.name), why);
     return {};
   }
   return std::move(*decoded);

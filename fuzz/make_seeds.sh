@@ -24,7 +24,7 @@ im.putdata([0, 1, 2, 1, 0, 2, 2, 1, 0, 0, 1, 2]); im.save(f'{out}/palette-trns.p
 im = Image.new('I;16', (4, 4)); im.putdata([i * 4000 for i in range(16)]); im.save(f'{out}/gray16.png')
 Image.new('RGB', (7, 5), (10, 200, 30)).save(f'{out}/rgb.png')
 im = Image.new('1', (9, 3)); im.putdata([i % 2 for i in range(27)]); im.save(f'{out}/bilevel.png')
-# The backgrounds ship as JPEG under .png names: a small baseline and a progressive one.
+# The backgrounds ship as JPEG: a small baseline and a progressive one.
 im = Image.new('RGB', (12, 9)); im.putdata([(i * 9 % 256, 90, i * 2) for i in range(108)])
 im.save(f'{out}/baseline.jpg', 'JPEG', quality=80)
 im.save(f'{out}/progressive.jpg', 'JPEG', quality=80, progressive=True, subsampling=2)

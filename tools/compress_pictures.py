@@ -1,16 +1,18 @@
 #!/usr/bin/python3
-"""Shrinks every picture of a folder in place, keeping its name and its look at phone size.
+"""Shrinks every picture of a folder in place, keeping its look at phone size.
 
 usage: compress_pictures.py DIR
 
-An opaque picture of at least 256 x 256 (a full-screen background) becomes a baseline JPEG at quality
-80 with 4:2:0 chroma: photographic gradients and grain cost a fraction of their PNG size and the game's
-decoder reads either kind whatever the file is called. Every other picture is quantised to a palette of
-at most 256 colours with alpha by pngquant (Floyd-Steinberg dithering, speed 1, no metadata), unless
-pngquant cannot keep it within its quality range. The smallest of the candidates and the original is
-kept. Both encoders are deterministic, so the same input gives the same bytes.
-Prints one line per picture: name, bytes before, bytes after, the kind kept and the PSNR (dB) of the
-kept pixels against the original (inf for a lossless keep), so a change of look shows in the log.
+An opaque picture of at least 256 x 256 (a full-screen background) may become a baseline JPEG at
+quality 80 with 4:2:0 chroma: photographic gradients and grain cost a fraction of their PNG size. Every
+other picture is quantised to a palette of at most 256 colours with alpha by pngquant (Floyd-Steinberg
+dithering, speed 1, no metadata), unless pngquant cannot keep it within its quality range. The smallest
+of the candidates and the original is kept, under a name that says its type: a JPEG replaces NAME.png
+with NAME.jpg (the game maps its own name to that file, core/AppDelegate.cpp). Both encoders are
+deterministic, so the same input gives the same bytes.
+Prints one line per picture: name drawn, name kept, bytes before, bytes after, the kind kept and the
+PSNR (dB) of the kept pixels against the original (inf for a lossless keep), so a change of look shows
+in the log.
 """
 import io
 import math
@@ -71,11 +73,14 @@ def main():
         if opaque and min(im.size) >= JPEG_MIN_SIDE:
             candidates.append(("jpeg", jpeg(im)))
         kind, data = min(candidates, key=lambda c: len(c[1]))
-        with open(path, "wb") as f:
+        kept = name[: -len(".png")] + ".jpg" if kind == "jpeg" else name
+        with open(os.path.join(folder, kept), "wb") as f:
             f.write(data)
+        if kept != name:
+            os.remove(path)
         before += len(raw)
         after += len(data)
-        print("%s %d %d %s %.1f" % (name, len(raw), len(data), kind, psnr(im, data)))
+        print("%s %s %d %d %s %.1f" % (name, kept, len(raw), len(data), kind, psnr(im, data)))
     print("pictures: %d bytes before, %d after" % (before, after), file=sys.stderr)
 
 

@@ -24,7 +24,7 @@ def checker(w, h, size=10):
 
 def main():
     src, out = sys.argv[1], sys.argv[2]
-    names = sorted(n for n in os.listdir(src) if n.endswith(".png"))
+    names = sorted(n for n in os.listdir(src) if n.endswith((".png", ".jpg")))
     rows = (len(names) + COLS - 1) // COLS
     sheet = Image.new("RGB", (COLS * CELL_W, rows * (CELL_H + LABEL_H) + 50), (24, 16, 44))
     d = ImageDraw.Draw(sheet)

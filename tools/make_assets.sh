@@ -21,8 +21,10 @@ mkdir -p "$tmp/assets"
 
 echo "make_assets: pictures" >&2
 "$py" "$tools/make_pictures.py" "$tmp/assets" > "$tmp/pictures.txt"
-# Every picture, however drawn, is shrunk as it will be shipped (names unchanged).
+# Every picture, however drawn, is shrunk as it will be shipped; one kept as JPEG is renamed .jpg.
 "$py" "$tools/compress_pictures.py" "$tmp/assets" > "$tmp/compressed.txt"
+# The manifest lists the pictures under the names they are kept as.
+awk 'NR == FNR {kept[$1] = $2; next} {$1 = kept[$1]; print}' "$tmp/compressed.txt" "$tmp/pictures.txt" > "$tmp/kept.txt"
 echo "make_assets: sounds" >&2
 "$py" "$tools/make_sounds.py" "$tmp/assets" > "$tmp/sounds.txt"
 echo "make_assets: particles" >&2
@@ -30,14 +32,14 @@ echo "make_assets: particles" >&2
 
 {
   echo "# Every asset file of Howzat, written by tools/make_assets.sh. Pictures: name WxH."
-  sort "$tmp/pictures.txt"
+  sort "$tmp/kept.txt"
   awk '{print $1}' "$tmp/sounds.txt" | sort
   awk '{print $1}' "$tmp/particles.txt" | sort
 } > "$tmp/assets/manifest.txt"
 
 # Replace the folder's contents only once everything was made.
 mkdir -p "$out"
-find "$out" -maxdepth 1 -type f \( -name '*.png' -o -name '*.mp3' -o -name '*.plist' -o -name 'manifest.txt' \) -delete
+find "$out" -maxdepth 1 -type f \( -name '*.png' -o -name '*.jpg' -o -name '*.mp3' -o -name '*.plist' -o -name 'manifest.txt' \) -delete
 cp "$tmp/assets/"* "$out/"
 
 "$py" "$tools/contact_sheet.py" "$out" "$sheet"

@@ -13,7 +13,7 @@ jobs=${JOBS:-$(nproc)}
 
 # Debian's emscripten finds acorn (for its JavaScript optimizer) through NODE_PATH, which the preset
 # sets to Debian's node module folder.
-dpkg -L node-acorn 2>/dev/null | grep -q '^/usr/share/nodejs/acorn/package.json$' ||
+[ -f /usr/share/nodejs/acorn/package.json ] ||
   { echo "web/build.sh: node-acorn is missing: run scripts/setup.sh" >&2; exit 1; }
 command -v emcc >/dev/null || { echo "web/build.sh: emscripten is missing: run scripts/setup.sh" >&2; exit 1; }
 

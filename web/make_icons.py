@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-# Makes the page's icons from the game's pictures: the middle of the stadium of QZM_Bg_Main.png behind
+# Makes the page's icons from the game's pictures: the middle of the stadium of QZM_Bg_Main.jpg behind
 # the title of Title.png. Run by hand after a picture changes (needs python3-pil); the PNGs are committed.
 #   web/make_icons.py
 import os
@@ -8,7 +8,7 @@ from PIL import Image
 
 here = os.path.dirname(os.path.abspath(__file__))
 assets = os.path.join(here, '..', 'assets')
-stadium = Image.open(os.path.join(assets, 'QZM_Bg_Main.png')).convert('RGBA')
+stadium = Image.open(os.path.join(assets, 'QZM_Bg_Main.jpg')).convert('RGBA')
 title = Image.open(os.path.join(assets, 'Title.png')).convert('RGBA')
 
 # The middle square: the night sky above the pitch.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -35,13 +36,13 @@ std::optional<Kind> KindOf(const std::string& name) {
   auto ends = [&](const std::string& ext) {
     return name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
   };
-  if (ends(".png")) return Kind::Picture;
+  if (ends(".png") || ends(".jpg")) return Kind::Picture;
   if (ends(".mp3")) return Kind::Sound;
   if (ends(".plist")) return Kind::Particles;
   return std::nullopt;
 }
 
-// Manifest lines: "Name.png WxH" for pictures, the bare name otherwise; '#' starts a comment line.
+// Manifest lines: "Name.png WxH" (or .jpg) for pictures, the bare name otherwise; '#' starts a comment line.
 std::map<std::string, Entry> LoadManifest() {
   std::map<std::string, Entry> out;
   std::ifstream in(kAssetDir / "manifest.txt");
@@ -114,11 +115,12 @@ TEST(AssetManifest, ListsExactlyTheFilesOfTheFolder) {
   }
 }
 
-// Every file the game loads by name, with its kind.
+// Every file the game loads, by the name of the file (the backdrops, which the game calls
+// "Splash.png", "QZM_Bg.png" and "QZM_Bg_Main.png", are the JPEG files core/AppDelegate.cpp names).
 TEST(AssetManifest, HoldsEveryFileTheGameLoads) {
   const std::vector<std::string> names = {
       // Backgrounds and the popup frame.
-      "Splash.png", "QZM_Bg.png", "QZM_Bg_Main.png", "Shape_BG_Black.png", "CommonPopup.png",
+      "Splash.jpg", "QZM_Bg.jpg", "QZM_Bg_Main.jpg", "Shape_BG_Black.png", "CommonPopup.png",
       // Play screen.
       "QuestionBox.png", "Answer_1.png", "Answer_2.png", "Answer_3.png", "Answer_4.png", "RupeesBox.png",
       "LifeLine_1.png", "LifeLine_2.png", "LifeLine_3.png", "LifeLine_4.png", "HomeButton.png", "Pause.png",
@@ -142,6 +144,32 @@ TEST(AssetManifest, HoldsEveryFileTheGameLoads) {
   for (const auto& n : names) {
     EXPECT_TRUE(Manifest().count(n)) << "the game loads " << n << " but the manifest lacks it";
   }
+}
+
+// A file holds the type its name ends in: a .png is PNG, a .jpg JPEG, an .mp3 an MP3 stream (after an
+// ID3 tag or from its first frame), a .plist an XML property list.
+TEST(AssetFiles, EachHoldsTheTypeItsNameSays) {
+  auto starts = [](const std::vector<unsigned char>& b, std::initializer_list<int> head) {
+    if (b.size() < head.size()) return false;
+    size_t i = 0;
+    for (int c : head) {
+      if (b[i++] != c) return false;
+    }
+    return true;
+  };
+  int files = 0;
+  for (const auto& [name, e] : Manifest()) {
+    ++files;
+    const auto b = ReadFile(kAssetDir / name);
+    const std::string ext = name.substr(name.rfind('.'));
+    bool ok = false;
+    if (ext == ".png") ok = starts(b, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'});
+    if (ext == ".jpg") ok = starts(b, {0xff, 0xd8, 0xff});
+    if (ext == ".mp3") ok = starts(b, {'I', 'D', '3'}) || (b.size() > 1 && b[0] == 0xff && (b[1] & 0xe0) == 0xe0);
+    if (ext == ".plist") ok = starts(b, {'<', '?', 'x', 'm', 'l'});
+    EXPECT_TRUE(ok) << name << " does not hold what its name says";
+  }
+  EXPECT_GT(files, 60);
 }
 
 TEST(AssetPictures, DecodeWithAlphaAtTheirManifestSize) {
@@ -176,9 +204,9 @@ TEST(AssetPictures, LayoutAnchoredSizes) {
       {"Answer_1.png", 448, 80, "option label centred at x 224 of the box"},
       {"Answer_4.png", 448, 80, "option label centred at x 224 of the box"},
       {"RupeesBox.png", 310, 78, "popup prize label at (155, 39), the box's centre"},
-      {"QZM_Bg.png", 1024, 768, "full-screen background"},
-      {"QZM_Bg_Main.png", 1024, 768, "full-screen background"},
-      {"Splash.png", 1280, 768, "covers the whole screen under the splash layer's 0.8 x scale"},
+      {"QZM_Bg.jpg", 1024, 768, "full-screen background"},
+      {"QZM_Bg_Main.jpg", 1024, 768, "full-screen background"},
+      {"Splash.jpg", 1280, 768, "covers the whole screen under the splash layer's 0.8 x scale"},
       {"Shape_BG_Black.png", 1280, 768, "dims the whole screen under the play layer's 0.8 x scale"},
       {"RupeesList.png", 260, 860,
        "the opened ladder ends at the screen's right edge and bottom, its rungs at y 41 + 50 i inside it"},
@@ -220,8 +248,8 @@ TEST(AssetPictures, AlphaWhereTheLayoutsNeedIt) {
     int minAlpha, maxAlpha;
   };
   const Case cases[] = {
-      {"QZM_Bg.png", 0.0, 0.0, 255, 255},       {"QZM_Bg.png", 0.5, 0.5, 255, 255},
-      {"QZM_Bg_Main.png", 0.99, 0.99, 255, 255}, {"Splash.png", 0.5, 0.5, 255, 255},
+      {"QZM_Bg.jpg", 0.0, 0.0, 255, 255},       {"QZM_Bg.jpg", 0.5, 0.5, 255, 255},
+      {"QZM_Bg_Main.jpg", 0.99, 0.99, 255, 255}, {"Splash.jpg", 0.5, 0.5, 255, 255},
       {"Shape_BG_Black.png", 0.0, 0.0, 130, 150}, {"Shape_BG_Black.png", 0.7, 0.4, 130, 150},
       {"TimerFrame_1.png", 0.5, 0.5, 0, 0},      {"TimerFrame_2.png", 0.5, 0.5, 0, 0},
       {"TimerBack.png", 0.5, 0.5, 255, 255},     {"Answer_2.png", 0.0, 0.0, 0, 0},

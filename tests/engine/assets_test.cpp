@@ -115,5 +115,44 @@ TEST_F(AssetStoreTest, TryReadIsSilentAndSaysWhy) {
   EXPECT_TRUE(logs.lines.empty());
 }
 
+// A name kept under another file name: every call goes to that file, and a log line names the file.
+TEST_F(AssetStoreTest, AMappedNameIsTheFileThatHoldsIt) {
+  write("Field.jpg", "jpeg bytes");
+  AssetStore store(root_.string());
+  static constexpr AssetFile kFiles[] = {{"Field.png", "Field.jpg"}, {"Gone.png", "Gone.jpg"}};
+  store.setFiles(kFiles);
+  test::LogCapture logs;
+  auto field = store.read("Field.png");
+  ASSERT_TRUE(field);
+  EXPECT_EQ(std::string(field->begin(), field->end()), "jpeg bytes");
+  EXPECT_TRUE(store.tryRead("Field.png", nullptr));
+  EXPECT_TRUE(store.exists("Field.png"));
+  EXPECT_EQ(store.pathOf("Field.png"), (root_ / "Field.jpg").string());
+  EXPECT_EQ(store.fileOf("Ball.png"), "Ball.png");
+  EXPECT_TRUE(store.read("Ball.png"));
+  EXPECT_TRUE(logs.lines.empty());
+
+  EXPECT_FALSE(store.read("Gone.png"));
+  EXPECT_FALSE(store.exists("Gone.png"));
+  ASSERT_EQ(logs.lines.size(), 1u);
+  EXPECT_NE(logs.lines[0].find("\"Gone.jpg\""), std::string::npos) << logs.lines[0];
+}
+
+TEST_F(AssetStoreTest, AMapToAFileThatCouldLeaveTheRootIsRefused) {
+  AssetStore store(root_.string());
+  static constexpr AssetFile kFiles[] = {{"Ball.png", "../Ball.png"}};
+  store.setFiles(kFiles);
+  test::LogCapture logs;
+  EXPECT_FALSE(store.pathOf("Ball.png"));
+  EXPECT_FALSE(store.read("Ball.png"));
+  std::string why;
+  EXPECT_FALSE(store.tryRead("Ball.png", &why));
+  EXPECT_NE(why.find("outside the asset root"), std::string::npos) << why;
+  ASSERT_EQ(logs.lines.size(), 2u);
+  for (const std::string& line : logs.lines) {
+    EXPECT_NE(line.find("Refused asset name \"../Ball.png\""), std::string::npos) << line;
+  }
+}
+
 }  // namespace
 }  // namespace hz

@@ -491,7 +491,7 @@ TEST_F(RenderTest, PlayScreenLikeSceneDrawsInFewCalls) {
   std::vector<Label*> labels;
   start(
       [&](Layer* l) {
-        addSprite(l, "QZM_Bg.png", {512, 384}, -1);
+        addSprite(l, "QZM_Bg.jpg", {512, 384}, -1);
         addSprite(l, "RupeesList.png", {900, 384}, 0);
         for (int i = 0; i < 40; ++i) {
           addSprite(l, pictures[i % std::size(pictures)], {100.0f + 20.0f * static_cast<float>(i), 150.0f + 10.0f * static_cast<float>(i % 30)}, i);

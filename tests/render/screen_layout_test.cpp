@@ -86,7 +86,8 @@ class DrawnBoxes {
  public:
   Rect2 of(const std::string& picture) {
     if (auto it = boxes_.find(picture); it != boxes_.end()) return it->second;
-    const Image img = loadImage(assets_, picture);
+    // The running game's asset store: it knows which file holds each name the game uses.
+    const Image img = loadImage(engine().assets(), picture);
     int x0 = img.width, y0 = img.height, x1 = -1, y1 = -1;
     for (int y = 0; y < img.height; ++y) {
       for (int x = 0; x < img.width; ++x) {
@@ -107,7 +108,6 @@ class DrawnBoxes {
   }
 
  private:
-  AssetStore assets_{HOWZAT_TEST_ASSET_DIR};
   std::map<std::string, Rect2> boxes_;
 };
 
