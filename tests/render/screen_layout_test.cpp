@@ -332,7 +332,7 @@ TEST_F(LoadingText, StandsClearOfThePitchCreases) {
   const Rect2 ink = items[0].box;
 
   // Down a column of the pitch left of the stumps, in the backdrop's own pixels.
-  const Image img = loadImage(AssetStore(HOWZAT_TEST_ASSET_DIR), backdrop->picture());
+  const Image img = loadImage(engine().assets(), backdrop->picture());
   ASSERT_FALSE(img.empty());
   const int x = img.width / 2 - 22;
   const auto light = [&](int y) {
