@@ -276,20 +276,41 @@ Node* findNamed(Node& n, std::string_view name) {
   return nullptr;
 }
 
+// The ink of one label, in world (design) space.
+Rect2 inkOf(const Label& label, const char* group, DrawnBoxes& drawn) {
+  std::vector<Item> items;
+  int ids = 0;
+  collect(label, group, {}, drawn, items, ids);
+  return items.size() == 1 ? items[0].box : Rect2{};
+}
+
+// One screen of kScreens, reached by its script, with a label and a picture of it found by name.
+class OneScreen : public GameScreenRun {
+ protected:
+  void open(std::string_view screen, std::string_view labelName, std::string_view spriteName) {
+    const auto it = std::find_if(std::begin(kScreens), std::end(kScreens),
+                                 [&](const GameScreen& g) { return screen == g.name; });
+    ASSERT_NE(it, std::end(kScreens)) << screen;
+    ASSERT_NO_FATAL_FAILURE(reach(*it));
+    Scene* scene = engine().runningScene();
+    ASSERT_NE(scene, nullptr);
+    label = dynamic_cast<Label*>(findNamed(*scene, labelName));
+    sprite = dynamic_cast<Sprite*>(findNamed(*scene, spriteName));
+    ASSERT_NE(label, nullptr) << labelName;
+    ASSERT_NE(sprite, nullptr) << spriteName;
+  }
+  Label* label = nullptr;
+  Sprite* sprite = nullptr;
+};
+
 // The question frame is slim: it is drawn for two lines of the question text. Every question of the
 // bank, laid out by the play screen's own question label, takes at most two lines and stays inside
 // what is drawn of the frame.
-class QuestionFrame : public GameScreenRun {};
+class QuestionFrame : public OneScreen {};
 
 TEST_F(QuestionFrame, HoldsEveryQuestionOfTheBank) {
-  ASSERT_NO_FATAL_FAILURE(reach(kScreens[2]));
-  ASSERT_STREQ(kScreens[2].name, "game_play");
-  Scene* scene = engine().runningScene();
-  ASSERT_NE(scene, nullptr);
-  auto* label = dynamic_cast<Label*>(findNamed(*scene, "questionLabel"));
-  auto* box = dynamic_cast<Sprite*>(findNamed(*scene, "questionBox"));
-  ASSERT_NE(label, nullptr);
-  ASSERT_NE(box, nullptr);
+  ASSERT_NO_FATAL_FAILURE(open("game_play", "questionLabel", "questionBox"));
+  Sprite* box = sprite;
   DrawnBoxes drawn;
   const Rect2 local = drawn.of(box->picture());
   const Rect2 frame = worldRect(*box, local.x0, local.y0, local.x1, local.y1);
@@ -297,13 +318,11 @@ TEST_F(QuestionFrame, HoldsEveryQuestionOfTheBank) {
   for (std::size_t level = 0; level < Question.size(); ++level) {
     for (std::size_t i = 0; i < Question[level].size(); ++i, ++questions) {
       label->setString(Question[level][i]);
-      std::vector<Item> items;
-      int ids = 0;
-      collect(*label, "Playarea", {}, drawn, items, ids);
-      ASSERT_EQ(items.size(), 1u);
+      const Rect2 ink = inkOf(*label, "Playarea", drawn);
+      ASSERT_FALSE(ink.empty());
       EXPECT_LE(label->layout().lines, 2) << "row " << level << "," << i << ": " << Question[level][i];
-      EXPECT_TRUE(contains(frame, items[0].box))
-          << "row " << level << "," << i << " " << str(items[0].box) << " outside " << str(frame) << ": "
+      EXPECT_TRUE(contains(frame, ink))
+          << "row " << level << "," << i << " " << str(ink) << " outside " << str(frame) << ": "
           << Question[level][i];
     }
   }
@@ -312,24 +331,14 @@ TEST_F(QuestionFrame, HoldsEveryQuestionOfTheBank) {
 
 // The menu's loading text is written on the pitch, clear of its creases: the white lines drawn across
 // the pitch in the menu's backdrop, found as rows much brighter than the pitch a few rows away.
-class LoadingText : public GameScreenRun {};
+class LoadingText : public OneScreen {};
 
 TEST_F(LoadingText, StandsClearOfThePitchCreases) {
-  const GameScreen& screen = kScreens[std::size(kScreens) - 1];
-  ASSERT_STREQ(screen.name, "game_menu_loading");
-  ASSERT_NO_FATAL_FAILURE(reach(screen));
-  Scene* scene = engine().runningScene();
-  ASSERT_NE(scene, nullptr);
-  auto* label = dynamic_cast<Label*>(findNamed(*scene, "loadingLabel"));
-  auto* backdrop = dynamic_cast<Sprite*>(findNamed(*scene, "bgMain"));
-  ASSERT_NE(label, nullptr);
-  ASSERT_NE(backdrop, nullptr);
+  ASSERT_NO_FATAL_FAILURE(open("game_menu_loading", "loadingLabel", "bgMain"));
+  const Sprite* backdrop = sprite;
   DrawnBoxes drawn;
-  std::vector<Item> items;
-  int ids = 0;
-  collect(*label, "MainScreen", {}, drawn, items, ids);
-  ASSERT_EQ(items.size(), 1u);
-  const Rect2 ink = items[0].box;
+  const Rect2 ink = inkOf(*label, "MainScreen", drawn);
+  ASSERT_FALSE(ink.empty());
 
   // Down a column of the pitch left of the stumps, in the backdrop's own pixels.
   const Image img = loadImage(engine().assets(), backdrop->picture());
