@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "engine/action.h"
+#include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/label.h"
 #include "engine/particles.h"
@@ -53,7 +55,9 @@ void layoutOf(const hz::Node& node, std::string& out) {
     return std::string(line);
   };
   if (const auto* s = dynamic_cast<const hz::Sprite*>(&node)) {
-    out += "  {kind=\"sprite\", name=" + luaString(s->name()) + ", picture=" + luaString(s->picture()) + ", " +
+    // The file of the asset folder that holds the picture, which the other engine loads by name.
+    const std::string file(hz::engine().assets().fileOf(s->picture()));
+    out += "  {kind=\"sprite\", name=" + luaString(s->name()) + ", picture=" + luaString(file) + ", " +
            common() + "},\n";
   } else if (const auto* l = dynamic_cast<const hz::Label*>(&node)) {
     // The text's own top-left corner (from its glyph boxes), so the other engine can start its lines there.

@@ -2,7 +2,7 @@
 -- every visible sprite and label in drawing order; x, y is the bottom-left corner of the world box
 -- in design units (1024 x 768, origin bottom-left), sx, sy the world scale.
 return {
-  {kind="sprite", name="background", picture="QZM_Bg.png", x=-0.00, y=0.00, sx=1.0000, sy=1.0000, w=1024.00, h=768.00, ax=0.500, ay=0.500, alpha=1.000, r=255, g=255, b=255},
+  {kind="sprite", name="background", picture="QZM_Bg.jpg", x=-0.00, y=0.00, sx=1.0000, sy=1.0000, w=1024.00, h=768.00, ax=0.500, ay=0.500, alpha=1.000, r=255, g=255, b=255},
   {kind="sprite", name="homeButton", picture="HomeButton.png", x=16.00, y=564.00, sx=0.8000, sy=1.0000, w=88.00, h=88.00, ax=0.500, ay=0.500, alpha=1.000, r=255, g=255, b=255},
   {kind="sprite", name="pauseButton", picture="Pause.png", x=16.00, y=464.00, sx=0.8000, sy=1.0000, w=88.00, h=88.00, ax=0.500, ay=0.500, alpha=1.000, r=255, g=255, b=255},
   {kind="sprite", name="questionBox", picture="QuestionBox.png", x=168.00, y=476.00, sx=0.8000, sy=1.0000, w=860.00, h=170.00, ax=0.500, ay=0.500, alpha=1.000, r=255, g=255, b=255},
