@@ -9,6 +9,14 @@
 // was, so a resume goes on from there. An effect asked for before sound may start is dropped (it
 // would play late on the first touch); music and looped effects wait for it.
 //
+// The accessible mirror: beside the canvas, a layer of real buttons for the controls the game shows,
+// named in its words (engine/controls.h), grouped by screen and popup (a popup is a dialog named by
+// its heading), with the screen's texts (the question, a popup's heading and prize). It follows the
+// game as the C++ side sends it (howzat_page_mirror); activating a button taps that control, and the
+// browser's focus on a button is the keys' focus (and the other way round once a key is used). It is
+// never seen and takes no touch: the canvas has them all. A polite live region says what the game
+// announces (howzat_page_say).
+//
 // Back: on the first touch a history entry is pushed; the browser's back pops it, which the page
 // turns into the back key (6) and pushes the entry again, unless the game asked its host to show the
 // exit dialog, which a page has none of: then the back goes on and leaves the page.
@@ -27,9 +35,14 @@ var LibraryHowzat = {
     exitRequested: false,
     guardPushed: false,
     warned: {},
+    mirrorRoot: null,
+    mirrorLive: null,
+    mirrorGroups: {},
+    mirrorFocus: null,
 
     init: function() {
       if (typeof window === 'undefined') return;
+      HowzatPage.mirrorInit();
       var Ctx = window.AudioContext || window.webkitAudioContext;
       try {
         HowzatPage.ctx = Ctx ? new Ctx() : null;
@@ -85,6 +98,135 @@ var LibraryHowzat = {
           _free(p);
         }
       };
+    },
+
+    mirrorInit: function() {
+      var root = document.createElement('main');
+      root.id = 'howzat-mirror';
+      var st = root.style;
+      st.position = 'fixed';
+      st.left = '0';
+      st.top = '0';
+      st.width = '1px';
+      st.height = '1px';
+      st.margin = '-1px';
+      st.padding = '0';
+      st.border = '0';
+      st.overflow = 'hidden';
+      st.clipPath = 'inset(50%)';
+      st.whiteSpace = 'nowrap';
+      st.pointerEvents = 'none';
+      var live = document.createElement('div');
+      live.id = 'howzat-said';
+      live.setAttribute('role', 'status');
+      live.setAttribute('aria-live', 'polite');
+      root.appendChild(live);
+      document.body.appendChild(root);
+      HowzatPage.mirrorRoot = root;
+      HowzatPage.mirrorLive = live;
+    },
+
+    // Calls the exported function with the control's id as a C string.
+    withId: function(fn, id) {
+      var p = HowzatPage.string(id);
+      try {
+        return fn(p);
+      } finally {
+        _free(p);
+      }
+    },
+
+    mirrorButton: function(id) {
+      var b = document.createElement('button');
+      b.type = 'button';
+      b.setAttribute('data-control', id);
+      b.addEventListener('click', function() {
+        HowzatPage.withId(_howzat_mirror_tap, id);
+      });
+      b.addEventListener('focus', function() {
+        HowzatPage.mirrorFocus = id;
+        HowzatPage.withId(_howzat_mirror_focus, id);
+      });
+      return b;
+    },
+
+    // m: {focus, ring, groups: [{key, dialog, texts: [...], controls: [{id, name, takesTap}]}]}, top last.
+    mirror: function(m) {
+      var root = HowzatPage.mirrorRoot;
+      if (!root) return;
+      var groups = HowzatPage.mirrorGroups, seen = {};
+      var before = HowzatPage.mirrorLive;
+      m.groups.forEach(function(g) {
+        var key = String(g.key);
+        seen[key] = true;
+        var G = groups[key];
+        if (!G) {
+          G = groups[key] = {el: document.createElement(g.dialog ? 'div' : 'section'), buttons: {}};
+          G.heading = document.createElement(g.dialog ? 'h2' : 'h1');
+          G.heading.id = 'howzat-heading-' + key;
+          G.texts = document.createElement('div');
+          G.el.appendChild(G.heading);
+          G.el.appendChild(G.texts);
+          if (g.dialog) {
+            G.el.setAttribute('role', 'dialog');
+            G.el.setAttribute('aria-modal', 'true');
+          }
+          G.el.setAttribute('aria-labelledby', G.heading.id);
+        }
+        var heading = g.texts.length ? g.texts[0] : '';
+        if (G.heading.textContent !== heading) G.heading.textContent = heading;
+        var rest = g.texts.slice(1).join('\n');
+        if (G.restShown !== rest) {
+          G.restShown = rest;
+          G.texts.textContent = '';
+          g.texts.slice(1).forEach(function(t) {
+            var para = document.createElement('p');
+            para.textContent = t;
+            G.texts.appendChild(para);
+          });
+        }
+        var keep = {}, after = G.texts;
+        g.controls.forEach(function(c) {
+          keep[c.id] = true;
+          var b = G.buttons[c.id] || (G.buttons[c.id] = HowzatPage.mirrorButton(c.id));
+          if (b.textContent !== c.name) b.textContent = c.name;
+          b.disabled = !c.takesTap;
+          if (after.nextSibling !== b) G.el.insertBefore(b, after.nextSibling);
+          after = b;
+        });
+        Object.keys(G.buttons).forEach(function(id) {
+          if (keep[id]) return;
+          G.el.removeChild(G.buttons[id]);
+          delete G.buttons[id];
+        });
+        if (before.nextSibling !== G.el) root.insertBefore(G.el, before.nextSibling);
+        before = G.el;
+      });
+      Object.keys(groups).forEach(function(key) {
+        if (seen[key]) return;
+        root.removeChild(groups[key].el);
+        delete groups[key];
+      });
+      // Once a key is used, the browser's focus follows the keys' focus, so a screen reader does too.
+      if (m.ring && m.focus && m.focus !== HowzatPage.mirrorFocus) {
+        var target = null;
+        Object.keys(groups).forEach(function(key) {
+          target = target || groups[key].buttons[m.focus] || null;
+        });
+        if (target && !target.disabled) {
+          HowzatPage.mirrorFocus = m.focus;
+          target.focus({preventScroll: true});
+        }
+      }
+    },
+
+    say: function(text) {
+      var live = HowzatPage.mirrorLive;
+      if (!live) return;
+      var line = document.createElement('p');
+      line.textContent = text;
+      live.appendChild(line);
+      while (live.childNodes.length > 3) live.removeChild(live.firstChild);
     },
 
     warnOnce: function(text) {
@@ -364,6 +506,16 @@ var LibraryHowzat = {
     var r = Module.canvas.getBoundingClientRect();
     HEAPF64[xy >> 3] = r.left;
     HEAPF64[(xy >> 3) + 1] = r.top;
+  },
+
+  howzat_page_mirror__deps: ['$HowzatPage'],
+  howzat_page_mirror: function(json) {
+    HowzatPage.mirror(JSON.parse(UTF8ToString(json)));
+  },
+
+  howzat_page_say__deps: ['$HowzatPage'],
+  howzat_page_say: function(text) {
+    HowzatPage.say(UTF8ToString(text));
   },
 
   howzat_page_random: function() {

@@ -6,7 +6,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "engine/action.h"
@@ -15,6 +17,7 @@
 #include "engine/engine.h"
 #include "engine/frame.h"
 #include "engine/json.h"
+#include "engine/keys.h"
 #include "engine/log.h"
 #include "engine/redraw.h"
 #include "engine/window.h"
@@ -29,6 +32,8 @@ void howzat_page_started(double navigationToFirstFrameMs);
 std::uint32_t howzat_page_random();
 double howzat_page_assets_arrived(const char* group);
 void howzat_page_canvas_origin(double* xy);
+void howzat_page_mirror(const char* json);
+void howzat_page_say(const char* text);
 }
 
 namespace hz {
@@ -73,6 +78,16 @@ class WebPlatform {
   }
   // Something may have changed (input, the page): a frame as soon as the browser gives one.
   void wake();
+  // The accessible mirror's button for the control was activated, or took the browser's focus.
+  bool tapControl(const char* id) {
+    const bool tapped = engine().controls().tap(id);
+    wake();
+    return tapped;
+  }
+  void focusControl(const char* id) {
+    engine().keys().focus(id);
+    wake();
+  }
 
  private:
   // The canvas's CSS size, and the drawable size it needs at the device pixel ratio.
@@ -92,6 +107,9 @@ class WebPlatform {
   // After a protocol command: a frame if it changed the picture or brought the next change nearer
   // (a command that only reads, as the tests' polling does, leaves the loop asleep).
   void wakeIfChanged();
+  // Hands the page the screen's texts and controls when they changed (its accessible mirror), and
+  // what is to be said in its live region.
+  void publishMirror();
   void installCallbacks();
   // Makes the renderer anew (on a restored context too); false (and logged) when it cannot.
   bool makeRenderer();
@@ -111,6 +129,7 @@ class WebPlatform {
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
   WindowMap map_;
   Size css_{0, 0}, drawable_{0, 0};
+  std::string mirrorSent_;
   int timescale_ = 1;
   // The animation frame asked for, and the timeout that will ask for one (0: none).
   long frameRequest_ = 0, wakeTimeout_ = 0;
@@ -322,9 +341,46 @@ void WebPlatform::frame(double nowMs) {
     presenter_->draw(*list, step_->redraw(), drawable_);
     step_->drawn();
   }
+  publishMirror();
   if (step_->frames() == 1) howzat_page_started(emscripten_get_now());
   lastFrameEndMs_ = emscripten_get_now();
   sleep();
+}
+
+void WebPlatform::publishMirror() {
+  JsonWriter j;
+  j.beginObject();
+  const std::string& focus = engine().keys().focused();
+  j.key("focus");
+  if (focus.empty()) {
+    j.null();
+  } else {
+    j.value(focus);
+  }
+  j.key("ring").value(engine().keys().ringShown());
+  j.key("groups").beginArray();
+  for (const ControlGroup& g : engine().controls().groups()) {
+    j.beginObject();
+    j.key("key").value(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(g.layer)));
+    j.key("dialog").value(g.dialog);
+    j.key("texts").beginArray();
+    for (const std::string& t : g.texts) j.value(t);
+    j.endArray();
+    j.key("controls").beginArray();
+    for (const Control& c : g.controls) {
+      if (!c.shown) continue;
+      j.beginObject().key("id").value(c.id).key("name").value(c.name).key("takesTap").value(c.takesTap).endObject();
+    }
+    j.endArray();
+    j.endObject();
+  }
+  j.endArray();
+  j.endObject();
+  if (j.str() != mirrorSent_) {
+    mirrorSent_ = j.str();
+    howzat_page_mirror(mirrorSent_.c_str());
+  }
+  for (const std::string& line : engine().controls().takeAnnouncements()) howzat_page_say(line.c_str());
 }
 
 bool WebPlatform::makeRenderer() {
@@ -397,14 +453,31 @@ EM_BOOL WebPlatform::onMouse(int type, const EmscriptenMouseEvent* e, void* self
   }
 }
 
+// The keys of the table above the game (engine/keys.h), by the event's key; none with Ctrl, Alt or
+// the system key held, so the browser's own shortcuts stay.
+std::optional<Key> webKey(const EmscriptenKeyboardEvent& e) {
+  if (e.ctrlKey || e.altKey || e.metaKey) return std::nullopt;
+  const std::string_view k = e.key;
+  if (k == " ") return Key::Space;
+  if (k == "Tab") return e.shiftKey ? Key::ShiftTab : Key::Tab;
+  if (k == "Space" || k == "Shift+Tab") return std::nullopt;
+  return keyNamed(k);
+}
+
 EM_BOOL WebPlatform::onKey(int type, const EmscriptenKeyboardEvent* e, void* self) {
   auto* p = static_cast<WebPlatform*>(self);
-  if (std::string_view(e->key) != "Escape") return EM_FALSE;
-  if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
-    if (!e->repeat) p->engine().events().keyPressed(kKeyBack);
-  } else {
-    p->engine().events().keyReleased(kKeyBack);
+  const std::optional<Key> key = webKey(*e);
+  if (!key) return EM_FALSE;
+  // In full screen Escape leaves it first, as the browser's own Escape does (a browser that hands the
+  // key to the page as well has it left here); the game does not see that one.
+  EmscriptenFullscreenChangeEvent fullscreen;
+  if (*key == Key::Escape && emscripten_get_fullscreen_status(&fullscreen) == EMSCRIPTEN_RESULT_SUCCESS &&
+      fullscreen.isFullscreen) {
+    if (type == EMSCRIPTEN_EVENT_KEYDOWN) emscripten_exit_fullscreen();
+    return EM_FALSE;
   }
+  if (type == EMSCRIPTEN_EVENT_KEYDOWN && !e->repeat) p->engine().keys().press(*key);
+  // Taken, key down and up: Tab moves no browser focus, Enter and Space click no button.
   p->wake();
   return EM_TRUE;
 }
@@ -449,6 +522,14 @@ EMSCRIPTEN_KEEPALIVE void howzat_back() {
 // The page calls it when something the game may be waiting for happened (a package's bytes arrived).
 EMSCRIPTEN_KEEPALIVE void howzat_wake() {
   if (hz::g_platform) hz::g_platform->wake();
+}
+
+EMSCRIPTEN_KEEPALIVE int howzat_mirror_tap(const char* id) {
+  return hz::g_platform && hz::g_platform->started() && hz::g_platform->tapControl(id) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void howzat_mirror_focus(const char* id) {
+  if (hz::g_platform && hz::g_platform->started()) hz::g_platform->focusControl(id);
 }
 
 }

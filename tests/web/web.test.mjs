@@ -88,8 +88,15 @@ test('a lost game: the browser back closes the lock popup, a wrong answer, quit 
   await game.waitScene('MainScreen');
   assert.equal((await game.cmd('state')).game.CurrentQuestion, 1, 'the menu starts a new game');
 
-  // Escape is the back key too: on the menu it asks the host for the exit dialog.
+  // Escape is the back key too: on the menu it asks the host for the exit dialog. In full screen (the
+  // first touch asked for it) the first Escape only leaves full screen.
   await game.waitSettled({ name: 'playButton' });
+  const fullscreen = await page.evaluate(() => !!document.fullscreenElement);
+  if (fullscreen) {
+    await page.keyboard.press('Escape');
+    await game.waitFor(() => !document.fullscreenElement, null, 'full screen left');
+    assert.ok(!(await game.records()).host.some((c) => c.call === 'showExitDialog'), 'the first Escape left full screen');
+  }
   await page.keyboard.press('Escape');
   const { audio, host } = await game.records();
   assert.ok(host.some((c) => c.call === 'showExitDialog'), 'Escape on the menu');
