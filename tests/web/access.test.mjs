@@ -75,8 +75,8 @@ function activate(page, name) {
 test('the accessibility tree names the question and its options, and a popup with its buttons', async (t) => {
   const { context, page, game } = await phonePage(chrome, t);
   await game.open(URL);
-  await game.waitSettled({ name: 'playButton' });
-  await waitButton(game, 'Play');
+  // The menu's buttons fly in one after another; the mirror has each once it is on the screen.
+  for (const name of ['Play', 'Share', 'Privacy Policy']) await waitButton(game, name);
   const settledMenu = await accessibilityTree(context, page);
   for (const name of ['Play', 'Share', 'Privacy Policy']) {
     assert.ok(named(settledMenu, 'button').includes(name), `the menu's ${name} (${named(settledMenu, 'button')})`);
