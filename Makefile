@@ -73,7 +73,7 @@ bank-check: configure
 soak: setup
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS) --target howzat-soak
-	build/asan/app/howzat-soak --events $(or $(SOAK_EVENTS),1000000)
+	build/asan/tests/howzat-soak --events $(or $(SOAK_EVENTS),1000000)
 
 clean:
 	rm -rf build

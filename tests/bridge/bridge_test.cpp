@@ -10,8 +10,8 @@
 
 #include "bridge/JNIConnect.h"
 #include "bridge/QVXHelper.h"
-#include "bridge/jvm.h"
-#include "bridge/natives.h"
+#include "platform/jvm/jvm.h"
+#include "platform/jvm/natives.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings.h"

@@ -18,7 +18,7 @@
 
 #include "bridge/JNIConnect.h"
 #include "bridge/QVXHelper.h"
-#include "bridge/jvm.h"
+#include "platform/jvm/jvm.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings.h"

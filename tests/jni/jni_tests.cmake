@@ -1,9 +1,9 @@
 # The bridge on a real JVM: javac builds the Java side, a shared library carries the bridge with a
 # small native test harness, and `java` runs com.qvx.test.BridgeTest as ctest tests:
-#   jni_bridge          the bridge as built (howzat_bridge, host class HOWZAT_JNI_HOST_CLASS)
+#   jni_bridge          the bridge as built (howzat_jvm, host class HOWZAT_JNI_HOST_CLASS)
 #   jni_bridge_nohost   the same sources with a host class path that names no class
 #   jni_bridge_partial  a host class lacking most methods and an ads class lacking showInterstitialAd
-# Included from bridge/CMakeLists.txt once howzat_bridge exists.
+# Included from platform/jvm/CMakeLists.txt once howzat_jvm exists.
 if(NOT HOWZAT_BRIDGE_JNI OR NOT Java_JAVAC_EXECUTABLE OR NOT Java_JAVA_EXECUTABLE)
   message(STATUS "JVM bridge test left out: it needs a JDK (javac, java and jni.h)")
   return()
@@ -89,11 +89,11 @@ function(howzat_jni_library name)
 endfunction()
 
 howzat_jni_library(howzat_jni_test)
-target_link_libraries(howzat_jni_test PRIVATE howzat_bridge howzat_host_calls howzat_engine)
+target_link_libraries(howzat_jni_test PRIVATE howzat_jvm howzat_host_calls howzat_engine)
 
 foreach(variant nohost partial)
   set(name howzat_jni_test_${variant})
-  howzat_jni_library(${name} ${CMAKE_SOURCE_DIR}/bridge/jvm.cpp)
+  howzat_jni_library(${name} ${CMAKE_SOURCE_DIR}/platform/jvm/jvm.cpp)
   target_link_libraries(${name} PRIVATE howzat_host_calls howzat_engine)
   target_compile_definitions(${name} PRIVATE HOWZAT_BRIDGE_JNI=1)
 endforeach()

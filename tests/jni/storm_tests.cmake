@@ -25,7 +25,7 @@ add_library(howzat_jni_storm SHARED ${jni_src}/harness_storm.cc)
 target_compile_options(howzat_jni_storm PRIVATE ${HOWZAT_WARNINGS})
 target_include_directories(howzat_jni_storm PRIVATE ${CMAKE_SOURCE_DIR})
 target_include_directories(howzat_jni_storm SYSTEM PRIVATE ${JAVA_INCLUDE_PATH} ${JAVA_INCLUDE_PATH2})
-target_link_libraries(howzat_jni_storm PRIVATE howzat_bridge howzat_engine)
+target_link_libraries(howzat_jni_storm PRIVATE howzat_jvm howzat_engine)
 set_target_properties(howzat_jni_storm PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${jni_out}/lib)
 # One target builds all the storm needs, for the ThreadSanitizer script.
 add_custom_target(howzat_jni_storm_all ALL DEPENDS ${jni_storm_stamp})

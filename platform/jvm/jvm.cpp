@@ -1,17 +1,17 @@
 // The JVM host backend and the native functions the host app calls back. Both live in this one file
 // on purpose: a program that chooses the JVM host pulls this object in from the static library, and
 // with it JNI_OnLoad and the four exported natives.
-#include "bridge/jvm.h"
+#include "platform/jvm/jvm.h"
 
 #include <atomic>
 
-#include "bridge/natives.h"
+#include "platform/jvm/natives.h"
 #include "engine/action.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 
 #ifndef HOWZAT_JNI_HOST_CLASS
-#error "HOWZAT_JNI_HOST_CLASS is a build setting (bridge/CMakeLists.txt)"
+#error "HOWZAT_JNI_HOST_CLASS is a build setting (platform/jvm/CMakeLists.txt)"
 #endif
 
 namespace hz::bridge {

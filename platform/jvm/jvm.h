@@ -10,7 +10,7 @@
 // and invokes it; a class or method that is not there is skipped without a trace, and a Java
 // exception is cleared and logged. Web addresses go to the platform's backend.
 //
-// The host activity's class path is a build setting (HOWZAT_JNI_HOST_CLASS in bridge/CMakeLists.txt).
+// The host activity's class path is a build setting (HOWZAT_JNI_HOST_CLASS in platform/jvm/CMakeLists.txt).
 #pragma once
 
 #include <memory>
