@@ -420,28 +420,28 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
       if (!vsync) log("Display: no vsync (%s); frames are paced by the clock", SDL_GetError());
     }
 
-    Backend backend;
-    backend.assetRoot = options.assets;
-    backend.frameSize = runner.frameIn(window->drawableSize()).size;
-    backend.audio = openMixerAudio(options.assets);
+    EngineConfig config;
+    config.assetRoot = options.assets;
+    config.frameSize = runner.frameIn(window->drawableSize()).size;
+    config.audio = openMixerAudio(options.assets);
     // Escape on the menu asks for the exit dialog: the window closes as with its close button.
-    backend.host = std::make_unique<DesktopHost>(std::vector<std::string>{"xdg-open"}, DesktopHost::Wait::No, [] {
+    config.host = std::make_unique<DesktopHost>(std::vector<std::string>{"xdg-open"}, DesktopHost::Wait::No, [] {
       SDL_Event quit{};
       quit.type = SDL_QUIT;
       SDL_PushEvent(&quit);
     });
     const std::string settings =
         options.settingsFile.empty() ? settingsPath(runner.description().dataFolder) : options.settingsFile;
-    if (!settings.empty()) backend.settings = std::make_unique<FileSettingsStorage>(settings);
+    if (!settings.empty()) config.settings = std::make_unique<FileSettingsStorage>(settings);
     std::mt19937 seeded(options.seed.value_or(0));
     if (options.seed) {
-      backend.random = [&seeded] { return static_cast<std::uint32_t>(seeded()); };
+      config.random = [&seeded] { return static_cast<std::uint32_t>(seeded()); };
     } else {
-      backend.random = [] { return static_cast<std::uint32_t>(::arc4random()); };
+      config.random = [] { return static_cast<std::uint32_t>(::arc4random()); };
     }
     // A script reads the log, sounds and host calls through the protocol, as from howzat-headless.
-    backend.record = script.is_open();
-    runner.start(std::move(backend)).automation().setLogEcho(options.echoLog);
+    config.record = script.is_open();
+    runner.start(std::move(config)).automation().setLogEcho(options.echoLog);
 
     // A window that keeps its picture is drawn again only where the frame changed; any other through
     // a picture the renderer keeps.

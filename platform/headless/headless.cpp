@@ -13,14 +13,14 @@ namespace hz {
 
 Headless::Headless(HeadlessOptions options, std::unique_ptr<Application> app)
     : options_(std::move(options)), random_(options_.seed), runner_(std::move(app)) {
-  Backend backend;
-  backend.assetRoot = options_.assets;
-  backend.frameSize = options_.frame;
-  backend.random = [this] { return static_cast<std::uint32_t>(random_()); };
-  backend.audio = std::make_unique<HeadlessAudio>(options_.assets);
-  backend.record = true;
-  if (!options_.settingsFile.empty()) backend.settings = std::make_unique<FileSettingsStorage>(options_.settingsFile);
-  Automation& a = runner_.start(std::move(backend)).automation();
+  EngineConfig config;
+  config.assetRoot = options_.assets;
+  config.frameSize = options_.frame;
+  config.random = [this] { return static_cast<std::uint32_t>(random_()); };
+  config.audio = std::make_unique<HeadlessAudio>(options_.assets);
+  config.record = true;
+  if (!options_.settingsFile.empty()) config.settings = std::make_unique<FileSettingsStorage>(options_.settingsFile);
+  Automation& a = runner_.start(std::move(config)).automation();
   a.setLogEcho(options_.echoLog);
   a.setFrameRunner([this] { frame(); });
   // The rendering driver replaces these with the real ones.

@@ -21,15 +21,7 @@ const PixelFormat& Runner::pixelFormat() {
 
 Rect Runner::frameIn(Size window) const { return fitFrame(window, description_.minAspect, description_.maxAspect); }
 
-Engine& Runner::start(Backend backend) {
-  EngineConfig config;
-  config.assetRoot = std::move(backend.assetRoot);
-  config.frameSize = backend.frameSize;
-  config.audio = std::move(backend.audio);
-  config.host = std::move(backend.host);
-  config.settings = std::move(backend.settings);
-  config.random = std::move(backend.random);
-  config.record = backend.record;
+Engine& Runner::start(EngineConfig config) {
   config.app = description_;
   engine_ = std::make_unique<Engine>(std::move(config));
   engine_->automation().setApplication(app_.get());

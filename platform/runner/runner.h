@@ -5,9 +5,9 @@
 //
 //   hz::Runner runner(createApplication());
 //   const hz::PixelFormat format = runner.pixelFormat();      // before the window's surface is made
-//   hz::Backend backend;                                      // audio, host, settings, random, frame size
-//   backend.frameSize = runner.frameIn(window.drawableSize()).size;
-//   hz::Engine& engine = runner.start(std::move(backend));
+//   hz::EngineConfig config;                                  // the backend's services and frame size
+//   config.frameSize = runner.frameIn(window.drawableSize()).size;
+//   hz::Engine& engine = runner.start(std::move(config));
 //   presenter.init(&error);
 //   runner.addRenderStats([&]() -> const hz::RenderStats& { return presenter.stats(); }, presenter.redraw());
 //   if (!runner.launch()) fail();                             // the application's finished launching
@@ -19,32 +19,15 @@
 // largest part of a window between the two aspect ratios, centred, the rest bands of the backdrop.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 
 #include "engine/application.h"
-#include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/geometry.h"
-#include "engine/host.h"
 #include "engine/redraw.h"
-#include "engine/settings.h"
 
 namespace hz {
-
-// What a backend hands the engine: its services and the frame's size at start.
-struct Backend {
-  std::string assetRoot = "assets";
-  Size frameSize{1136, 640};
-  std::unique_ptr<AudioBackend> audio;
-  std::unique_ptr<HostBackend> host;
-  std::unique_ptr<SettingsStorage> settings;
-  std::function<std::uint32_t()> random;
-  // Record log lines, audio and host calls for the protocol from the engine's very start.
-  bool record = false;
-};
 
 class Runner {
  public:
@@ -59,9 +42,9 @@ class Runner {
   // The game's frame in a window (or drawable) of that size.
   Rect frameIn(Size window) const;
 
-  // Makes the engine from the description and the backend's services; the protocol knows the
-  // application from then on.
-  Engine& start(Backend backend);
+  // Makes the engine from the backend's services and frame size and the application's description
+  // (config.app is set here); the protocol knows the application from then on.
+  Engine& start(EngineConfig config);
   // The application's finished launching; false is logged.
   bool launch();
   // Drops the engine, then the application (also done by the destructor).
