@@ -42,10 +42,11 @@ test-web: setup
 
 test: test-default test-asan test-tsan test-fuzz test-web
 
-# Builds the browser version and serves it on 127.0.0.1 (the address is printed).
+# Builds the browser version and serves it on 127.0.0.1 (the address is printed); WEB_HOST=0.0.0.0
+# serves it to a phone on the same network too, WEB_PORT=N on a port of your choosing.
 web: setup
 	web/build.sh
-	web/serve.py
+	web/serve.py $(if $(WEB_HOST),--host $(WEB_HOST)) $(if $(WEB_PORT),--port $(WEB_PORT))
 
 # Each fuzz target for FUZZ_SECONDS (default in fuzz/run.sh).
 fuzz: setup

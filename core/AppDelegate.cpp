@@ -55,15 +55,16 @@ void storeAdScale(hz::Engine& e) {
 
 hz::AppDescription AppDelegate::description() const {
   hz::AppDescription d;
-  d.title = "Howzat";
+  // The constants the page shares are build settings (game.cmake).
+  d.title = HOWZAT_APP_TITLE;
   d.dataFolder = "Howzat";
   d.settingsHeader = "howzat-settings 1";
   // The system fonts the screens name, drawn with the fonts the build takes from Debian's packages.
   d.systemFonts = {{"Arial", "LiberationSans-Regular.ttf"}, {"Arial Rounded MT Bold", "Comfortaa-Bold.ttf"}};
   // The layouts are made for about 5:3; the bands around the frame take the splash's darkest purple.
-  d.minAspect = 1.6f;
-  d.maxAspect = 16.0f / 9;
-  d.backdrop = {18, 6, 31, 255};
+  d.minAspect = static_cast<float>(HOWZAT_APP_MIN_ASPECT);
+  d.maxAspect = static_cast<float>(HOWZAT_APP_MAX_ASPECT);
+  d.backdrop = {HOWZAT_APP_BACKDROP, 255};
   // The full-screen backdrops are photographs, kept as JPEG files; the screens call them by the
   // pictures' own names.
   static constexpr hz::AssetFile kAssetFiles[] = {

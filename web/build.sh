@@ -39,13 +39,19 @@ cp "$root/web/manifest.webmanifest" "$root"/web/icon-*.png "$out/"
 # The service worker caches every file of the folder; its version changes with any of them.
 files=(./ index.html manifest.webmanifest howzat.js howzat.wasm)
 for f in "$out"/howzat-*.data "$out"/icon-*.png; do files+=("$(basename "$f")"); done
-version=$(cd "$out" && cat "${files[@]:2}" "$root/web/index.html" "$root/web/sw.js" | sha256sum | cut -c1-16)
-# The page gets its cache name and the package table (JSON).
-"$py" - "$root/web/index.html" "$out/index.html" "$version" "$toc" <<'PY'
-import sys
-src, dst, version, toc = sys.argv[1:5]
+version=$(cd "$out" && cat "${files[@]:2}" "$root/web/index.html" "$root/web/sw.js" "$build/app.txt" | sha256sum | cut -c1-16)
+# The page gets its cache name, the package table (JSON) and the application's constants (the title,
+# the frame's aspect range and the backdrop colour, as the build gave them to the game: app.txt).
+"$py" - "$root/web/index.html" "$out/index.html" "$version" "$toc" "$build/app.txt" <<'PY'
+import html, sys
+src, dst, version, toc, app_txt = sys.argv[1:6]
+app = dict(line.split('=', 1) for line in open(app_txt, encoding='utf-8').read().splitlines() if '=' in line)
 page = open(src, encoding='utf-8').read()
-open(dst, 'w', encoding='utf-8').write(page.replace('__HOWZAT_VERSION__', version).replace('__HOWZAT_PACKAGES__', toc))
+for key, value in {'__HOWZAT_VERSION__': version, '__HOWZAT_PACKAGES__': toc, '__HOWZAT_TITLE__': html.escape(app['title']),
+                   '__HOWZAT_MIN_ASPECT__': app['minAspect'], '__HOWZAT_MAX_ASPECT__': app['maxAspect'],
+                   '__HOWZAT_BACKDROP__': app['backdrop']}.items():
+    page = page.replace(key, value)
+open(dst, 'w', encoding='utf-8').write(page)
 PY
 # The worker gets the version and each file's size and SHA-256, which it checks every copy against
 # ("./" is the page, index.html).

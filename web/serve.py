@@ -1,17 +1,22 @@
 #!/usr/bin/python3
-# Serves build/web on 127.0.0.1 as a static host does, and prints the address (a free port unless given).
-#   web/serve.py [--port N] [--dir build/web]
+# Serves build/web as a static host does, on 127.0.0.1 unless another address is given, and prints
+# the address (a free port unless given).
+#   web/serve.py [--host ADDRESS] [--port N] [--dir build/web]
+#   web/serve.py --host 0.0.0.0 --port 8000    # every address of the machine: a phone on the same network
+# A port already in use, or an address the machine does not have, is one line on stderr and exit 1.
 # Answers are gzipped for a browser that accepts it (pictures only when that makes them smaller), so
 # what crosses the wire is the real download. Every answer says "no-cache" and carries an ETag of its
 # bytes: a browser or the service worker revalidates and gets a bodiless 304 while a file is unchanged,
 # and a new build (with its service worker) at the next load. .wasm goes out as application/wasm,
 # which the browser needs to compile it while it downloads.
 import argparse
+import errno
 import functools
 import gzip
 import hashlib
 import http.server
 import os
+import socket
 import sys
 import threading
 import urllib.parse
@@ -105,9 +110,27 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             super().log_message(format, *args)
 
 
+def network_addresses(port):
+    """The addresses another device on the network may reach this one at (the machine's own, no traffic)."""
+    found = set()
+    try:
+        # The address the machine would send from (a UDP socket's connect sends nothing).
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            s.connect(('192.0.2.1', 9))
+            found.add(s.getsockname()[0])
+        for _, _, _, _, addr in socket.getaddrinfo(socket.gethostname(), None, socket.AF_INET):
+            found.add(addr[0])
+    except OSError:
+        pass
+    found = {a for a in found if not a.startswith('127.') and a != '0.0.0.0'}
+    return ', '.join(f'http://{a}:{port}/' for a in sorted(found)) or 'none found'
+
+
 def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
-    parser = argparse.ArgumentParser(description='Serve the browser build on 127.0.0.1')
+    parser = argparse.ArgumentParser(description='Serve the browser build (on 127.0.0.1 unless --host says)')
+    parser.add_argument('--host', default='127.0.0.1',
+                        help='address to serve on (default 127.0.0.1; 0.0.0.0 for every address of the machine)')
     parser.add_argument('--port', type=int, default=0, help='port (default: a free one)')
     parser.add_argument('--dir', default=os.path.join(root, 'build', 'web'), help='folder to serve')
     args = parser.parse_args()
@@ -115,8 +138,19 @@ def main():
         print(f'serve.py: {args.dir} has no index.html: run web/build.sh first', file=sys.stderr)
         return 1
     handler = functools.partial(Handler, directory=args.dir)
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', args.port), handler)
-    print(f'Howzat: http://127.0.0.1:{server.server_address[1]}/', flush=True)
+    try:
+        server = http.server.ThreadingHTTPServer((args.host, args.port), handler)
+    except OSError as e:
+        print(f'serve.py: cannot serve on {args.host} port {args.port}: {e.strerror}'
+              + ('; give another with --port N (make web WEB_PORT=N)' if e.errno == errno.EADDRINUSE else ''),
+              file=sys.stderr)
+        return 1
+    port = server.server_address[1]
+    if args.host in ('0.0.0.0', ''):
+        print(f'Howzat: http://127.0.0.1:{port}/ (and on this machine\'s network: {network_addresses(port)})',
+              flush=True)
+    else:
+        print(f'Howzat: http://{args.host}:{port}/', flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:

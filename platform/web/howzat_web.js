@@ -88,7 +88,11 @@ var LibraryHowzat = {
         return {state: ctx ? ctx.state : 'none', decoded: decoded, effects: Object.keys(HowzatPage.effects).length,
                 musicPlaying: HowzatPage.musicPlaying};
       };
+      // Until the game is up (window.howzatReady) the program may not even be compiled: the page's own
+      // answer, that it has not started (web/index.html), stands until then.
+      var notReady = window.howzatCommand;
       window.howzatCommand = function(line) {
+        if (!window.howzatReady) return notReady(line);
         var size = lengthBytesUTF8(line) + 1;
         var p = _malloc(size);
         stringToUTF8(line, p, size);

@@ -193,19 +193,19 @@ bool WebPlatform::start() {
   }
   emscripten_webgl_make_context_current(context_);
 
-  Backend backend;
-  backend.assetRoot = "assets";
+  EngineConfig config;
+  config.assetRoot = "assets";
   // The design space is chosen at launch from the frame's shape, and the game is landscape only:
   // a page opened in portrait starts with the landscape frame of the same screen.
   Size css, drawable;
   measure(&css, &drawable);
-  backend.frameSize = drawable.width >= drawable.height ? drawable : Size{drawable.height, drawable.width};
-  backend.audio = std::make_unique<WebAudio>(backend.assetRoot);
-  backend.host = std::make_unique<WebHost>();
+  config.frameSize = drawable.width >= drawable.height ? drawable : Size{drawable.height, drawable.width};
+  config.audio = std::make_unique<WebAudio>(config.assetRoot);
+  config.host = std::make_unique<WebHost>();
   // Stored under the same name as on the desktop: the data folder's settings.txt.
-  backend.settings = std::make_unique<LocalStorageSettings>(runner_.description().dataFolder + "/settings.txt");
-  backend.random = [] { return howzat_page_random(); };
-  Engine& e = runner_.start(std::move(backend));
+  config.settings = std::make_unique<LocalStorageSettings>(runner_.description().dataFolder + "/settings.txt");
+  config.random = [] { return howzat_page_random(); };
+  Engine& e = runner_.start(std::move(config));
   e.assets().setProgressSource(
       [](std::string_view group) { return howzat_page_assets_arrived(std::string(group).c_str()); });
   touches_ = std::make_unique<TouchMap>(e.events());

@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -176,6 +180,38 @@ TEST_F(Programs, APortraitWindowKeepsTheLandscapeFrameBetweenBands) {
   const Process log = runProgram({kHeadless, "--window", "300x1200"}, "log\nquit\n");
   EXPECT_THAT(log.out, HasSubstr("\"text\":\"Landscape\""));
   EXPECT_THAT(log.out, ::testing::Not(HasSubstr("Portrait")));
+}
+
+// web/serve.py: a port in use is one line naming it and what to do, not a traceback; --host serves on
+// the address given, and 0.0.0.0 also prints the addresses a phone on the network can open.
+TEST_F(Programs, TheWebServerTakesAHostAndSaysWhenItsPortIsTaken) {
+  std::ofstream(tmp_ / "index.html") << "<!doctype html>";
+  const std::string serve = std::string(HOWZAT_SOURCE_DIR) + "/web/serve.py";
+  const int taken = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(taken, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(taken, 1), 0);
+  socklen_t size = sizeof a;
+  ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&a), &size), 0);
+  const std::string port = std::to_string(ntohs(a.sin_port));
+  const Process busy = runProgram({"/usr/bin/python3", serve, "--port", port, "--dir", tmp_.string()});
+  close(taken);
+  EXPECT_EQ(busy.exitCode, 1);
+  EXPECT_EQ(busy.err, "serve.py: cannot serve on 127.0.0.1 port " + port +
+                          ": Address already in use; give another with --port N (make web WEB_PORT=N)\n");
+
+  // Served until the timeout ends it (exit 124).
+  const Process loopback = runProgram({"/usr/bin/timeout", "2", "/usr/bin/python3", serve, "--host", "127.0.0.1",
+                                       "--port", "0", "--dir", tmp_.string()});
+  EXPECT_EQ(loopback.exitCode, 124) << loopback.err;
+  EXPECT_THAT(loopback.out, ::testing::StartsWith("Howzat: http://127.0.0.1:"));
+  const Process everywhere = runProgram({"/usr/bin/timeout", "2", "/usr/bin/python3", serve, "--host", "0.0.0.0",
+                                         "--port", "0", "--dir", tmp_.string()});
+  EXPECT_EQ(everywhere.exitCode, 124) << everywhere.err;
+  EXPECT_THAT(everywhere.out, HasSubstr("(and on this machine's network: "));
 }
 
 // The headless example of a document: the first `printf '…' | …/howzat-headless` line, and the lines

@@ -193,6 +193,51 @@ test('a still screen asks for no frame and leaves WebGL alone, a change is drawn
   assert.deepEqual(game.errors, []);
 });
 
+// On a desktop (a mouse, no touch): the page carries the application's title and frame shapes from
+// the build; its protocol answers "not started" until the game is up (the program is held back here);
+// a click is a tap, not full screen; the F key goes in and out of full screen.
+test('a desktop page: not ready before the game is up, full screen by the F key and not by a click', async (t) => {
+  const context = await chrome.browser.newContext({ viewport: { width: 1280, height: 720 } });
+  t.after(() => context.close());
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  await page.route('**/howzat.wasm', async (route) => {
+    await held;
+    await route.continue();
+  });
+  await page.goto(URL);
+  assert.equal(await page.title(), 'Howzat');
+  assert.ok(!(await page.content()).includes('__HOWZAT_'), 'every constant of the build is in the page');
+  const notReady = { ok: false, error: 'the game has not started: wait for window.howzatReady or the howzatready event' };
+  assert.deepEqual(await page.evaluate(() => JSON.parse(window.howzatCommand('state'))), notReady);
+  assert.equal(await page.evaluate(() => window.howzatReady), false);
+  release();
+  await page.waitForFunction(() => window.howzatReady === true, null, { timeout: 120000 });
+  assert.equal(await page.evaluate(() => JSON.parse(window.howzatCommand('state')).ok), true);
+  // 1280 x 720 is 16:9, the widest shape: the canvas fills the page.
+  assert.deepEqual(await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return [c.clientWidth, c.clientHeight];
+  }), [1280, 720]);
+
+  await page.mouse.click(640, 360);
+  // A full-screen request would have settled within a few frames.
+  const afterClick = await page.evaluate(() => new Promise((resolve) => {
+    let n = 10;
+    const frame = () => (--n > 0 ? requestAnimationFrame(frame) : resolve(document.fullscreenElement === null));
+    requestAnimationFrame(frame);
+  }));
+  assert.equal(afterClick, true, 'a click is not full screen');
+  await page.keyboard.press('f');
+  await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 10000 });
+  await page.keyboard.press('f');
+  await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 10000 });
+  assert.deepEqual(errors, []);
+});
+
 test('after one load the game reloads and plays with the network cut', async (t) => {
   const { context, page, game } = await phonePage(chrome, t);
   await game.open(URL);
