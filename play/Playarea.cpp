@@ -279,7 +279,10 @@ void Playarea::describeControls(std::vector<hz::ControlGroup>& out) const {
     if (lifelineIcons[i]->opacity() != kIconAvailable) c.name += ", used";
     g.controls.push_back(std::move(c));
   }
-  hz::Control prize = button(prizeBox, "prizeBox", picks(prizeBox, Target::Prize));
+  // The prize box opens the ladder, and while it is open a tap on it (as anywhere) closes it: the keys
+  // close it there.
+  hz::Control prize =
+      button(prizeBox, "prizeBox", picks(prizeBox, Target::Prize) || picks(prizeBox, Target::CloseLadder));
   prize.name += ": " + prizeLabel->string();
   g.controls.push_back(std::move(prize));
   g.controls.push_back(button(pauseButton, "pauseButton", picks(pauseButton, Target::Pause), "P"));

@@ -260,6 +260,20 @@ TEST(Keys, APopupTakesTheFocusAsItOpensAndTabStaysInIt) {
   EXPECT_EQ(f.g.cmd("press Tab")["focus"].str(), "answerBoxes[0]");
 }
 
+TEST(Keys, ThePrizeLadderOpensAndClosesByKeys) {
+  FlowGame f;
+  answering(f);
+  for (int i = 0; i < 9; ++i) f.g.cmd("press Tab");
+  ASSERT_EQ(f.g.state()["focus"].str(), "prizeBox");
+  EXPECT_EQ(f.g.cmd("press Enter")["tapped"].str(), "prizeBox");
+  f.run(1.1);
+  EXPECT_EQ(f.g.node("ladderPanel")["opacity"].integer(), 254) << "open";
+  // Open, the ladder takes the next tap anywhere to close; the keys reach it on the prize box.
+  EXPECT_FALSE(f.g.cmd("press A")["acted"].boolean());
+  EXPECT_EQ(f.g.cmd("press Space")["tapped"].str(), "prizeBox");
+  EXPECT_EQ(f.g.node("ladderPanel")["opacity"].integer(), 255) << "closed";
+}
+
 TEST(Keys, AnOptionThe5050TookHasNoKeyAndNoFocus) {
   FlowGame f;
   answering(f);

@@ -76,13 +76,14 @@ TEST(PlayPhase, PausePopupBackgroundLifelineWrongAnswerHomeAndTheLadder) {
        },
        "popup", {"WrongAnswerPopup/quitButton"}},
       {"home", [](PlaySession& s) { s.g.tapNode("homeButton"); }, "leaving", {}},
-      // While the ladder is open, a tap anywhere but on the two buttons only closes it.
+      // While the ladder is open, a tap anywhere but on the two buttons only closes it; of the controls,
+      // the prize box that opened it is the one that takes that tap (the keys close the ladder there).
       {"ladder open",
        [](PlaySession& s) {
          s.g.tapNode("prizeBox");
          s.run(1.0);
        },
-       "answering", {"homeButton", "pauseButton"}},
+       "answering", {"homeButton", "pauseButton", "prizeBox"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
