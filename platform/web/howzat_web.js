@@ -107,19 +107,10 @@ var LibraryHowzat = {
     mirrorInit: function() {
       var root = document.createElement('main');
       root.id = 'howzat-mirror';
-      var st = root.style;
-      st.position = 'fixed';
-      st.left = '0';
-      st.top = '0';
-      st.width = '1px';
-      st.height = '1px';
-      st.margin = '-1px';
-      st.padding = '0';
-      st.border = '0';
-      st.overflow = 'hidden';
-      st.clipPath = 'inset(50%)';
-      st.whiteSpace = 'nowrap';
-      st.pointerEvents = 'none';
+      // Set through the style object (no inline style attribute): a strict content policy allows it.
+      Object.assign(root.style, {position: 'fixed', left: '0', top: '0', width: '1px', height: '1px', margin: '-1px',
+                                 padding: '0', border: '0', overflow: 'hidden', clipPath: 'inset(50%)',
+                                 whiteSpace: 'nowrap', pointerEvents: 'none'});
       var live = document.createElement('div');
       live.id = 'howzat-said';
       live.setAttribute('role', 'status');
