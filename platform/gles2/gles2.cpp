@@ -128,6 +128,7 @@ struct GlesRenderer::Impl {
     stbrp_context packer{};
     std::vector<stbrp_node> nodes;
     float whiteU = 0, whiteV = 0;
+    float whiteRow = 0;  // the texel row of whiteV
     std::uint64_t lastUsed = 0;  // the render() that last drew from it
     bool atlas = false;          // shared (with the white block), not one picture's own
   };
@@ -135,6 +136,7 @@ struct GlesRenderer::Impl {
   struct Slot {
     int page = -1;
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    int row0 = 0, row1 = 0;  // the texel rows of v0 and v1, so they are made again exactly when the page grows
     int area = 0;  // texels it takes, padding included
     std::uint64_t lastUsed = 0;
   };
@@ -152,6 +154,13 @@ struct GlesRenderer::Impl {
   GLint uScale = -1, uTexture = -1;
   GLint aPos = -1, aUv = -1, aColor = -1;
   int pageSide = 2048;
+  // An atlas page starts this high (and pageSide wide), and doubles in height as it fills, up to
+  // pageSide: a page is only as big as what it holds needs.
+  int firstPageHeight = 512;  // a quarter of pageSide, set in init()
+  // Pages were freed since the GL last finished its work: it may still hold their memory.
+  bool freedSinceFinish = false;
+  // Entries moved in the atlases (a page grew, pages were packed again) during this draw.
+  bool moved = false;
   // Pages stay put in memory: a packer points into its own page.
   std::vector<std::unique_ptr<Page>> pages;
   std::vector<Slot> pictureSlots;  // by picture id
@@ -248,6 +257,7 @@ struct GlesRenderer::Impl {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
     maxTextureSide = static_cast<int>(maxTexture);
     pageSide = std::max(64, std::min(options.pageSize, maxTextureSide));
+    firstPageHeight = std::max(16, pageSide / 4);
 #ifndef __EMSCRIPTEN__
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     int major = 0;
@@ -267,7 +277,10 @@ struct GlesRenderer::Impl {
 
   void dropPages() {
     for (auto& p : pages) {
-      if (p->texture) glDeleteTextures(1, &p->texture);
+      if (p->texture) {
+        glDeleteTextures(1, &p->texture);
+        freedSinceFinish = true;
+      }
     }
     pages.clear();
     pictureSlots.clear();
@@ -279,6 +292,7 @@ struct GlesRenderer::Impl {
   // room between its entries samples as nothing; it is cleared where it lives, on the GPU, rather than
   // from a zeroed copy in memory. A picture's own page is wholly covered by its upload.
   int newPage(int width, int height, bool white) {
+    releaseFreed();
     auto free = std::find_if(pages.begin(), pages.end(), [](const auto& page) { return page->texture == 0; });
     const int index = free != pages.end() ? static_cast<int>(free - pages.begin()) : static_cast<int>(pages.size());
     if (free == pages.end()) pages.emplace_back();
@@ -302,7 +316,8 @@ struct GlesRenderer::Impl {
         glTexSubImage2D(GL_TEXTURE_2D, 0, block.x, block.y, kWhiteSide, kWhiteSide, GL_RGBA, GL_UNSIGNED_BYTE,
                         px.data());
         p.whiteU = (static_cast<float>(block.x) + kWhiteSide / 2.0f) / static_cast<float>(width);
-        p.whiteV = (static_cast<float>(block.y) + kWhiteSide / 2.0f) / static_cast<float>(height);
+        p.whiteRow = static_cast<float>(block.y) + kWhiteSide / 2.0f;
+        p.whiteV = p.whiteRow / static_cast<float>(height);
       }
     }
     // The batch's texture is bound again only now, after the white block went into the new page.
@@ -326,12 +341,82 @@ struct GlesRenderer::Impl {
   void freePage(int gone) {
     Page& p = *pages[static_cast<std::size_t>(gone)];
     glDeleteTextures(1, &p.texture);
+    freedSinceFinish = true;
     p = Page{};
     for (Slot& slot : pictureSlots) {
       if (slot.page == gone) slot = Slot{};
     }
     std::erase_if(glyphs, [&](const auto& g) { return !g.second.empty && g.second.slot.page == gone; });
     if (boundPage == gone) boundPage = -1;
+  }
+
+  // A driver keeps a deleted texture's memory until the GL has done with it: before a page is made,
+  // the pages freed since are let go for good, so the old and the new are not alive at once.
+  void releaseFreed() {
+    if (!freedSinceFinish) return;
+    freedSinceFinish = false;
+    glFinish();
+  }
+
+  // The height an atlas page must grow to (doubling, up to pageSide) for a w x h entry to fit above
+  // the lowest point of what it holds; 0 when growing cannot make room.
+  int grownHeight(const Page& p, int w, int h) const {
+    if (!p.atlas || p.height >= pageSide || w > p.width) return 0;
+    // The skyline of what it holds: for each place an entry w wide could start, the highest point
+    // under it; the lowest of those is where it would go.
+    int floor = std::numeric_limits<int>::max();
+    for (const stbrp_node* n = p.packer.active_head; n && n->x + w <= p.width; n = n->next) {
+      int top = 0;
+      for (const stbrp_node* m = n; m && m->x < n->x + w; m = m->next) top = std::max(top, static_cast<int>(m->y));
+      floor = std::min(floor, top);
+    }
+    if (floor == std::numeric_limits<int>::max()) return 0;
+    const int need = floor + h;
+    if (need > pageSide) return 0;
+    // Half as high again, or as high as the entry needs (with a margin for the entries after it).
+    const int height = std::max(p.height + p.height / 2, need + need / 8);
+    return std::min((height + 15) / 16 * 16, pageSide);
+  }
+
+  // Makes an atlas page `height` high with what it holds copied over: its entries keep their texels,
+  // their v coordinates scale, and the batch drawn so far goes first, from the old texture.
+  void growPage(int index, int height) {
+    Page& p = *pages[static_cast<std::size_t>(index)];
+    flush();
+    releaseFreed();
+    moved = true;
+    const int oldHeight = p.height;
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    allocateTexture(p.width, height, GL_LINEAR);
+    clearTexture(texture, p.width, height);
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    if (!clearFramebuffer) glGenFramebuffers(1, &clearFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, clearFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p.texture, 0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, p.width, oldHeight);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glDeleteTextures(1, &p.texture);
+    freedSinceFinish = true;
+    p.texture = texture;
+    p.height = height;
+    p.packer.height = height;
+    // The same division as when they were placed, so a grown page samples exactly as a new one would.
+    p.whiteV = p.whiteRow / static_cast<float>(height);
+    const auto rescale = [&](Slot& slot) {
+      if (slot.page != index) return;
+      slot.v0 = static_cast<float>(slot.row0) / static_cast<float>(height);
+      slot.v1 = static_cast<float>(slot.row1) / static_cast<float>(height);
+    };
+    for (Slot& slot : pictureSlots) rescale(slot);
+    for (auto& [key, glyph] : glyphs) {
+      if (!glyph.empty) rescale(glyph.slot);
+    }
+    if (boundPage >= 0) glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(boundPage)]->texture);
   }
 
   // Clears a texture to transparent through a framebuffer, leaving the caller's framebuffer, viewport
@@ -347,7 +432,11 @@ struct GlesRenderer::Impl {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     glViewport(0, 0, width, height);
     glClearColor(0, 0, 0, 0);
+    // A frame drawn in part clips to its box: the whole texture is cleared all the same.
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    if (scissored) glDisable(GL_SCISSOR_TEST);
     glClear(GL_COLOR_BUFFER_BIT);
+    if (scissored) glEnable(GL_SCISSOR_TEST);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -381,14 +470,54 @@ struct GlesRenderer::Impl {
         return i;
       }
     }
+    // No room: an atlas page that can grow enough does, before another is made.
+    for (int i = static_cast<int>(pages.size()) - 1; i >= 0; --i) {
+      Page& p = *pages[static_cast<std::size_t>(i)];
+      const int height = p.texture != 0 ? grownHeight(p, w, h) : 0;
+      if (height == 0) continue;
+      growPage(i, height);
+      stbrp_rect r{0, w, h, 0, 0, 0};
+      stbrp_pack_rects(&p.packer, &r, 1);
+      if (r.was_packed) {
+        *x = r.x;
+        *y = r.y;
+        return i;
+      }
+    }
     if (alivePages() >= options.maxPages) return -1;
-    const int index = newPage(pageSide, pageSide, true);
+    const int index = newPage(pageSide, std::min(pageSide, std::max(firstPageHeight, h)), true);
     stbrp_rect r{0, w, h, 0, 0, 0};
     stbrp_pack_rects(&pages[static_cast<std::size_t>(index)]->packer, &r, 1);
     if (!r.was_packed) return -1;
     *x = r.x;
     *y = r.y;
     return index;
+  }
+
+  // With no atlas page alive (the first frame, or after the pages were packed again), the first one
+  // is made as high as the pictures of this list that are not in a texture yet need, with a margin
+  // for their glyphs, so that a screen's page is made once rather than grown step by step.
+  void reserve(const DrawList& list) {
+    for (const auto& p : pages) {
+      if (p->texture != 0 && p->atlas) return;
+    }
+    long long area = 0;
+    std::vector<bool> counted;
+    for (const DrawQuad& q : list.quads) {
+      if (q.kind != DrawQuad::Kind::Picture || q.texture >= pictures.count()) continue;
+      if (q.texture < pictureSlots.size() && pictureSlots[q.texture].page >= 0) continue;
+      if (counted.size() <= q.texture) counted.resize(q.texture + 1);
+      if (counted[q.texture]) continue;
+      counted[q.texture] = true;
+      const Picture& picture = pictures.byId(q.texture);
+      const int w = picture.width + 2, h = picture.height + 2;
+      if (w > pageSide || h > pageSide) continue;  // a texture of its own
+      area += static_cast<long long>(w) * h;
+    }
+    if (area == 0) return;  // a page is made when something needs one
+    // Packing wastes some room, and the white block and glyphs come on top.
+    const long long rows = (area * 5 / 4 / pageSide + 16) / 16 * 16;
+    newPage(pageSide, static_cast<int>(std::clamp<long long>(rows, firstPageHeight, pageSide)), true);
   }
 
   // Puts premultiplied RGBA texels at (x, y) of a page (the callers count the entries uploaded).
@@ -405,14 +534,16 @@ struct GlesRenderer::Impl {
 
   // Atlas pages fill with what every screen since the start has shown. When what this render drew
   // from them is spread over several pages but would fit well in one, they are all freed (not more
-  // often than pages go idle): the next frame packs only what it shows, in fewer pages, so it draws
-  // in fewer calls from less texture memory. Pictures with a texture of their own stay.
+  // often than pages go idle): the next frame packs only what it shows, in a page made as big as that
+  // needs (reserve()), so it draws in fewer calls from less texture memory. Pictures with a texture
+  // of their own stay.
   void repackIfSpread() {
     int atlases = 0;
     for (const auto& p : pages) atlases += p->texture != 0 && p->atlas ? 1 : 0;
     if (atlases < 2 || renders - lastRepack <= kIdleRenders) return;
     if (liveAtlasArea * 10 > static_cast<long long>(pageSide) * pageSide * 6) return;
     lastRepack = renders;
+    moved = true;
     for (std::size_t i = 0; i < pages.size(); ++i) {
       if (pages[i]->texture != 0 && pages[i]->atlas) freePage(static_cast<int>(i));
     }
@@ -422,6 +553,7 @@ struct GlesRenderer::Impl {
   void reset() {
     flush();
     dropPages();
+    moved = true;
     ++stats.resets;
     log("Renderer: texture atlases full, starting them again");
   }
@@ -448,6 +580,8 @@ struct GlesRenderer::Impl {
     Slot& slot = pictureSlots[id];
     slot.page = page;
     slot.u0 = static_cast<float>(x + 1) / static_cast<float>(p.width);
+    slot.row0 = y + 1;
+    slot.row1 = y + 1 + img.height;
     slot.v0 = static_cast<float>(y + 1) / static_cast<float>(p.height);
     slot.u1 = static_cast<float>(x + 1 + img.width) / static_cast<float>(p.width);
     slot.v1 = static_cast<float>(y + 1 + img.height) / static_cast<float>(p.height);
@@ -535,6 +669,8 @@ struct GlesRenderer::Impl {
     g.empty = false;
     g.slot.page = page;
     g.slot.u0 = static_cast<float>(x) / static_cast<float>(p.width);
+    g.slot.row0 = y;
+    g.slot.row1 = y + h;
     g.slot.v0 = static_cast<float>(y) / static_cast<float>(p.height);
     g.slot.u1 = static_cast<float>(x + w) / static_cast<float>(p.width);
     g.slot.v1 = static_cast<float>(y + h) / static_cast<float>(p.height);
@@ -604,7 +740,7 @@ struct GlesRenderer::Impl {
     }
     // Every page is a big picture's own: the white block needs a page, within the cap.
     if (alivePages() >= options.maxPages) reset();
-    return newPage(pageSide, pageSide, true);
+    return newPage(pageSide, std::min(pageSide, firstPageHeight), true);
   }
 
   // An entry drawn in this render: its page stays, and its room counts as live.
@@ -765,7 +901,25 @@ struct GlesRenderer::Impl {
     if (only) glDisable(GL_SCISSOR_TEST);
   }
 
+  // Draws the list; should the atlases move their entries while it is drawn (a page grew, or the
+  // pages were packed again), it is drawn again whole, clipped or not, so the picture is exactly
+  // the one the entries give now, as a frame drawn afresh would be.
   void drawAll(const DrawList& list, int drawableHeight, Rect frame, Color4 band) {
+    moved = false;
+    drawOnce(list, drawableHeight, frame, band);
+    if (!moved) return;
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    if (scissored) glDisable(GL_SCISSOR_TEST);
+    for (int pass = 0; moved && pass < 2; ++pass) {
+      moved = false;
+      const int uploads = stats.uploads;
+      drawOnce(list, drawableHeight, frame, band);
+      stats.uploads += uploads;
+    }
+    if (scissored) glEnable(GL_SCISSOR_TEST);
+  }
+
+  void drawOnce(const DrawList& list, int drawableHeight, Rect frame, Color4 band) {
     ++renders;
     liveAtlasArea = 0;
     const int resets = stats.resets;
@@ -801,6 +955,7 @@ struct GlesRenderer::Impl {
 
     const float scaleX = static_cast<float>(width) / list.designSize.width;
     const float scaleY = static_cast<float>(height) / list.designSize.height;
+    reserve(list);
     for (const DrawQuad& q : list.quads) {
       if (q.color.a == 0) continue;
       switch (q.kind) {

@@ -588,7 +588,8 @@ TEST_F(RenderTest, PagesStayWithinTheirCapWhateverNeedsThem) {
   EXPECT_TRUE(near(atDesign(fading, {512, 384}), {last.r / 2, last.g / 2, last.b / 2}, 4));
 }
 
-// Texture memory follows what is on screen: the texture of a screen left behind is freed once
+// Texture memory follows what is on screen: an atlas page is only as high as the rows it holds (it
+// starts a row high and doubles as it fills), the texture of a screen left behind is freed once
 // nothing has been drawn from it for a while, and atlas pages that what is shown spreads thin over
 // are packed again into one.
 TEST_F(RenderTest, TextureMemoryFollowsWhatIsShown) {
@@ -608,9 +609,13 @@ TEST_F(RenderTest, TextureMemoryFollowsWhatIsShown) {
       {1024, 768}, RendererOptions{.pageSize = 256, .maxPages = 8});
   Image img = capture();
   EXPECT_TRUE(near(atDesign(img, {512, 200}), {20, 40, 200}));
+  // The pages grew while the frame was drawn: every tile still shows its own picture.
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(near(atDesign(img, tileAt(i)), colours[static_cast<std::size_t>(i)])) << i;
   EXPECT_EQ(renderer().stats().pages, 3) << "the big picture's own texture and two atlas pages";
-  const long long big = 302LL * 202 * 4, page = 256LL * 256 * 4;
-  EXPECT_EQ(renderer().stats().textureBytes, big + 2 * page);
+  // A 256-wide page takes two padded tiles (122 x 122) a row, four a page.
+  const long long big = 302LL * 202 * 4, page = 256LL * 256 * 4, oneRow = 256LL * 122 * 4;
+  EXPECT_GT(renderer().stats().textureBytes, big + page);
+  EXPECT_LE(renderer().stats().textureBytes, big + 2 * page);
 
   // The next screen shows the first and the last tile only, one from each atlas page.
   Scene* next = Scene::create();
@@ -622,7 +627,8 @@ TEST_F(RenderTest, TextureMemoryFollowsWhatIsShown) {
   EXPECT_EQ(renderer().stats().pages, 3) << "the old screen's texture is kept a while";
   for (int i = 0; i < 150; ++i) capture();
   EXPECT_EQ(renderer().stats().pages, 1) << "the big picture's texture freed, the two tiles packed into one page";
-  EXPECT_EQ(renderer().stats().textureBytes, page);
+  EXPECT_GE(renderer().stats().textureBytes, oneRow);
+  EXPECT_LT(renderer().stats().textureBytes, page) << "the page made again is only as high as its two tiles need";
   img = capture();
   EXPECT_TRUE(near(atDesign(img, tileAt(0)), colours[0]));
   EXPECT_TRUE(near(atDesign(img, tileAt(7)), colours[7]));
