@@ -1,11 +1,12 @@
 #include "engine/assets.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "engine/log.h"
 
@@ -25,6 +26,29 @@ std::string joined(const std::string& root, std::string_view name) {
 }
 
 }  // namespace
+
+std::string AssetStore::outsideRoot(const std::string& path) const {
+  // A symbolic link inside the folder may point anywhere: the file it leads to must be inside too.
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) {
+    return std::strerror(errno);
+  }
+  const std::string file = real;
+  std::free(real);
+  char* realRoot = ::realpath(root_.empty() ? "." : root_.c_str(), nullptr);
+  if (!realRoot) {
+    return std::string("the asset folder: ") + std::strerror(errno);
+  }
+  std::string root = realRoot;
+  std::free(realRoot);
+  if (root.back() != '/') {
+    root += '/';
+  }
+  if (!file.starts_with(root)) {
+    return "a link to a file outside the asset folder";
+  }
+  return {};
+}
 
 AssetStore::AssetStore(std::string root) : root_(std::move(root)) {}
 
@@ -91,29 +115,47 @@ std::optional<std::vector<unsigned char>> AssetStore::tryRead(std::string_view n
     return fail("refused name: " + why);
   }
   const std::string path = joined(root_, fileOf(name));
+  if (std::string why = outsideRoot(path); !why.empty()) {
+    return fail(why);
+  }
+  // Opened without waiting (a FIFO would block) and measured before anything is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return fail(std::strerror(errno));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
+  if (::fstat(fd, &st) != 0) {
     return fail(std::strerror(errno));
   }
   if (!S_ISREG(st.st_mode)) {
     return fail("not a regular file");
   }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) {
-    return fail(std::strerror(errno));
+  if (static_cast<unsigned long long>(st.st_size) > kMaxAssetBytes) {
+    return fail("file too large (" + std::to_string(st.st_size) + " bytes, at most " + std::to_string(kMaxAssetBytes) +
+                ")");
   }
   std::vector<unsigned char> bytes;
   bytes.reserve(static_cast<size_t>(st.st_size));
   unsigned char chunk[16384];
   for (;;) {
-    const size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
-    bytes.insert(bytes.end(), chunk, chunk + n);
-    if (n < sizeof chunk) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      return fail(std::string("read error: ") + std::strerror(errno));
+    }
+    if (n == 0) {
       break;
     }
-  }
-  if (std::ferror(file.get())) {
-    return fail("read error");
+    bytes.insert(bytes.end(), chunk, chunk + n);
+    if (bytes.size() > kMaxAssetBytes) {  // it grew after it was measured
+      return fail("file too large (more than " + std::to_string(kMaxAssetBytes) + " bytes)");
+    }
   }
   return bytes;
 }
@@ -137,7 +179,7 @@ bool AssetStore::exists(std::string_view name) const {
     return false;
   }
   struct stat st {};
-  return ::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode) && outsideRoot(*path).empty();
 }
 
 }  // namespace hz

@@ -6,8 +6,10 @@
 //   auto quiet = assets.tryRead("maybe.png", &why);  // no log line; the caller logs its own
 //
 // A name is a relative path with "/" between folders. A name that is empty, holds "..", a backslash or a
-// NUL, or starts with "/" is refused: it could reach outside the root. read(), pathOf() and exists() log
-// one line for a refused name; read() also logs one line for a file that is missing or unreadable.
+// NUL, or starts with "/" is refused: it could reach outside the root. So is a symbolic link in the
+// folder that leads outside it, anything but a regular file, and a file larger than kMaxAssetBytes
+// (measured before it is read). read(), pathOf() and exists() log one line for a refused name; read()
+// also logs one line for a file that is missing, refused or unreadable.
 // Loaders that report failures in their own words (pictures, fonts, particles) use tryRead().
 //
 // A name may be kept under another file name: the game asks for "Splash.png", the folder holds the
@@ -27,6 +29,7 @@
 //   if (!hz::engine().assets().arrived("game")) { /* show progress("game"), look again next frame */ }
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <span>
@@ -41,6 +44,9 @@ struct AssetFile {
   std::string_view name;
   std::string_view file;
 };
+
+// Far larger than any of the game's files (the largest, a font, is under 1 MB).
+inline constexpr std::size_t kMaxAssetBytes = 64u << 20;
 
 class AssetStore {
  public:
@@ -77,6 +83,9 @@ class AssetStore {
   void setProgressSource(ProgressSource source) { progress_ = std::move(source); }
 
  private:
+  // Why the file at the path is outside the root once links are followed, or an empty string.
+  std::string outsideRoot(const std::string& path) const;
+
   std::string root_;
   std::span<const AssetFile> files_;
   ProgressSource progress_;

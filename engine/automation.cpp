@@ -324,7 +324,7 @@ void Automation::startRecording() {
   engine_.audio().setRecording(true);
   engine_.host().setRecording(true);
   previousSink_ = setLogSink([this](std::string_view line) {
-    if (log_.size() >= kMaxLogLines) log_.erase(log_.begin());
+    if (log_.size() >= kMaxLogLines) log_.pop_front();
     log_.push_back({now(), std::string(line)});
     if (echo_ && previousSink_) previousSink_(line);
   });
@@ -511,13 +511,30 @@ void Automation::tapNode(const std::vector<std::string>& args, JsonWriter& out) 
   }
 }
 
+std::string Automation::lineTooLong(std::size_t bytes) {
+  JsonWriter out;
+  out.beginObject().key("ok").value(false).key("error");
+  out.value("a command line is at most " + std::to_string(kMaxLineBytes) + " bytes (got " + std::to_string(bytes) +
+            " bytes)");
+  out.endObject();
+  return out.str();
+}
+
 std::string Automation::execute(std::string_view line) {
+  if (line.size() > kMaxLineBytes) return lineTooLong(line.size());
   std::vector<std::string> args;
+  std::size_t words = 0;
   JsonWriter out;
   try {
-    args = splitCommand(line);
+    args = splitCommand(line, kMaxWords, &words);
   } catch (...) {
     args.clear();
+  }
+  if (words > kMaxWords && !args.empty() && !args[0].starts_with("#")) {
+    out.beginObject().key("ok").value(false).key("error");
+    out.value("a command has at most " + std::to_string(kMaxWords) + " words (got " + std::to_string(words) + ")");
+    out.endObject();
+    return out.str();
   }
   if (args.empty()) {
     std::size_t i = line.find_first_not_of(" \t\r\n");

@@ -15,6 +15,8 @@
 // `wait phase` compares. The command table, the limits and the node format are in docs/protocol.md.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -55,8 +57,14 @@ class Automation {
   // The names the game's "phase" state field takes; `wait phase` refuses any other at once.
   void setPhases(std::vector<std::string> names) { phases_ = std::move(names); }
 
+  // A command line longer than this, or of more words, is refused unread (the limit in the message).
+  static constexpr std::size_t kMaxLineBytes = std::size_t(1) << 20;
+  static constexpr std::size_t kMaxWords = 64;
+
   // One command line in, one JSON line out (no newline). Blank and "#" lines give an empty string.
   std::string execute(std::string_view line);
+  // The reply to a line of `bytes` bytes, past kMaxLineBytes, that a reader did not keep whole.
+  static std::string lineTooLong(std::size_t bytes);
   bool quitRequested() const { return quit_; }
   // Between `background` and `foreground`: touches are refused, as a platform delivers none then.
   bool inBackground() const { return background_; }
@@ -90,7 +98,7 @@ class Automation {
     double t;
     std::string text;
   };
-  std::vector<LogLine> log_;
+  std::deque<LogLine> log_;  // the last kMaxLogLines, oldest first
   bool recording_ = false;
   bool echo_ = false;
   bool quit_ = false;

@@ -104,7 +104,8 @@ std::optional<ImageSize> inspectPng(std::span<const unsigned char> bytes, std::s
     return fail(std::string("not a PNG or JPEG picture (") + stbi_failure_reason() + ")");
   }
   if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) {
-    return fail("picture size " + std::to_string(w) + "x" + std::to_string(h) + " out of range");
+    return fail("picture size " + std::to_string(w) + "x" + std::to_string(h) + " out of range (at most " +
+                std::to_string(kMaxImageSide) + " on a side)");
   }
   // stb_image allocates a JPEG's whole picture before it reads any of its data, so a few hundred
   // bytes could ask for gigabytes. Even a JPEG of one flat colour takes a byte per few hundred pixels.
@@ -148,6 +149,7 @@ std::optional<Image> decodePng(std::span<const unsigned char> bytes, std::string
   if (!pixels) {
     return fail(std::string(isPng(bytes) ? "corrupt PNG (" : "corrupt JPEG (") + stbi_failure_reason() + ")");
   }
+  // The decoded size is the size, whatever the header said.
   Image image;
   image.width = w;
   image.height = h;

@@ -25,8 +25,9 @@ struct Image {
   bool empty() const { return width <= 0 || height <= 0; }
 };
 
-// Pictures larger than this on either side are refused as corrupt.
-inline constexpr int kMaxImageSide = 16384;
+// Pictures larger than this on either side are refused as corrupt: the game's art stays well within
+// it, so a larger size is a header that lies (and would cost gigabytes to decode).
+inline constexpr int kMaxImageSide = 4096;
 
 struct ImageSize {
   int width = 0, height = 0;

@@ -161,8 +161,9 @@ void JsonWriter::clear() {
   afterKey_ = false;
 }
 
-std::vector<std::string> splitCommand(std::string_view line) {
+std::vector<std::string> splitCommand(std::string_view line, std::size_t maxArgs, std::size_t* words) {
   std::vector<std::string> args;
+  std::size_t count = 0;
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   size_t i = 0;
   while (i < line.size()) {
@@ -170,6 +171,8 @@ std::vector<std::string> splitCommand(std::string_view line) {
       ++i;
       continue;
     }
+    // Past maxArgs the words are only counted.
+    const bool keep = args.size() < maxArgs;
     std::string arg;
     if (line[i] == '"') {
       ++i;
@@ -177,16 +180,20 @@ std::vector<std::string> splitCommand(std::string_view line) {
         if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
           ++i;
         }
-        arg += line[i++];
+        if (keep) arg += line[i];
+        ++i;
       }
       ++i;  // The closing quote
     } else {
       while (i < line.size() && !blank(line[i])) {
-        arg += line[i++];
+        if (keep) arg += line[i];
+        ++i;
       }
     }
-    args.push_back(std::move(arg));
+    ++count;
+    if (keep) args.push_back(std::move(arg));
   }
+  if (words) *words = count;
   return args;
 }
 

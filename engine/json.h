@@ -15,6 +15,7 @@
 // The writer trusts its caller to nest properly and to give every object value a key.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -60,7 +61,9 @@ void appendJsonString(std::string& out, std::string_view s);
 
 // Splits a protocol line at spaces and tabs. An argument that starts with a double quote runs to the
 // next unescaped double quote (\" and \\ are the escapes), so it may hold spaces; an unclosed quote
-// runs to the end of the line.
-std::vector<std::string> splitCommand(std::string_view line);
+// runs to the end of the line. At most maxArgs arguments are kept; *words (if given) gets how many the
+// line holds.
+std::vector<std::string> splitCommand(std::string_view line, std::size_t maxArgs = std::size_t(-1),
+                                      std::size_t* words = nullptr);
 
 }  // namespace hz

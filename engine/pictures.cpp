@@ -47,6 +47,13 @@ Image Pictures::pixels(std::uint32_t id) {
     logBad(assets_.fileOf(e.picture.name), why);
     return {};
   }
+  if (decoded->width != e.picture.width || decoded->height != e.picture.height) {
+    log("Picture \"%s\": its header says %dx%d but it decodes to %dx%d; drawn at the decoded size",
+        AssetStore::printable(e.picture.name).c_str(), e.picture.width, e.picture.height, decoded->width,
+        decoded->height);
+    e.picture.width = decoded->width;
+    e.picture.height = decoded->height;
+  }
   return std::move(*decoded);
 }
 

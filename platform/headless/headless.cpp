@@ -40,9 +40,16 @@ std::string Headless::command(std::string_view line) { return engine().automatio
 bool Headless::quitRequested() { return engine().automation().quitRequested(); }
 
 bool Headless::run(std::istream& in, std::ostream& out) {
+  // A line is kept only up to the protocol's limit; the rest of a longer one is counted and dropped,
+  // so a hostile line costs no more memory than a long command.
   std::string line;
-  while (!quitRequested() && std::getline(in, line)) {
-    const std::string reply = command(line);
+  while (!quitRequested() && in.peek() != std::char_traits<char>::eof()) {
+    line.clear();
+    std::size_t bytes = 0;
+    for (int c = in.get(); c != std::char_traits<char>::eof() && c != '\n'; c = in.get()) {
+      if (++bytes <= Automation::kMaxLineBytes) line += static_cast<char>(c);
+    }
+    const std::string reply = bytes > Automation::kMaxLineBytes ? Automation::lineTooLong(bytes) : command(line);
     if (reply.empty()) continue;
     out << reply << '\n' << std::flush;
     if (!out) return false;

@@ -4,6 +4,7 @@
 #include "platform/jvm/jvm.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "platform/jvm/natives.h"
 #include "engine/action.h"
@@ -128,6 +129,13 @@ std::unique_ptr<HostBackend> chooseHost(std::unique_ptr<HostBackend> platform) {
 }
 
 void scaleUpView(float ratio) {
+  // The host's number becomes the scene's height: anything but a finite ratio in (0, 4] would leave the
+  // scene at NaN or 0 for good (a later scale back cannot mend a NaN).
+  if (!std::isfinite(ratio) || ratio <= 0 || ratio > kMaxViewRatio) {
+    log("scaleUpView ignored: the ratio %g is not a number above 0 and at most %g", static_cast<double>(ratio),
+        static_cast<double>(kMaxViewRatio));
+    return;
+  }
   postToMain("scaleUpView", [ratio] {
     Settings& s = engine().settings();
     s.setFloat("adScaleRation", ratio);

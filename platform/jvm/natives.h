@@ -26,8 +26,11 @@ JNIEXPORT void JNICALL Java_com_qvx_lib_ads_QVXActivity_RewardNotAvailable(JNIEn
 
 namespace hz::bridge {
 
+// The largest ratio scaleUpView() takes.
+inline constexpr float kMaxViewRatio = 4.0f;
 // Stores "adScaleRation" = ratio, then "Save_isAdLoaded" = true, flushing after each, and scales the
-// running scene to (1, ratio) over 0.5 s.
+// running scene to (1, ratio) over 0.5 s. A ratio that is not finite or lies outside (0, 4] is refused
+// with a log line, and nothing changes.
 void scaleUpView(float ratio);
 // Stores "Save_isAdLoaded" = false, then "adScaleRation" = 1, flushing after each, and scales the
 // running scene back to (1, 1) over 0.5 s.

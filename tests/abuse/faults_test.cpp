@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 
@@ -214,6 +215,39 @@ TEST_P(DamagedAsset, EachFileInTurnIsOneLogLineAndTheGameStillPlays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MissingThenCorrupt, DamagedAsset, ::testing::Values(false, true));
+
+TEST(LyingPicture, APauseButtonWhoseHeaderClaimsAHugeSizeIsMissingAndAnswerCTakesItsTap) {
+  // A few hundred bytes whose header says 16384 x 16384: taken at its word, the pause button would
+  // cover the screen and take every tap. It is refused with one line instead, and the game plays.
+  const std::string dir = damagedCopy("Pause.png", false);
+  {
+    std::ifstream in(fs::path(HOWZAT_TEST_ASSET_DIR) / "Pause.png", std::ios::binary);
+    std::string png(std::istreambuf_iterator<char>(in), {});
+    ASSERT_GT(png.size(), 24u);
+    ASSERT_EQ(png.substr(1, 3), "PNG");
+    for (size_t at : {16u, 20u}) png.replace(at, 4, std::string("\0\0\x40\0", 4));
+    std::ofstream(fs::path(dir) / "Pause.png", std::ios::binary) << png;
+  }
+  GameOptions o;
+  o.assets = dir;
+  GameDriver g(o);
+  ASSERT_TRUE(startGame(g));
+  const Json lines = g.log();
+  ASSERT_EQ(linesNaming(lines, "Pause.png"), 1);
+  for (const Json& l : lines.items()) {
+    if (l["text"].str().find("Pause.png") != std::string::npos) {
+      EXPECT_NE(l["text"].str().find("16384x16384 out of range (at most 4096 on a side)"), std::string::npos)
+          << l["text"].str();
+    }
+  }
+  EXPECT_FALSE(control(g, "Playarea", "pauseButton").has_value());
+  ASSERT_TRUE(press(g, "Playarea", "answerBoxes[2]"));
+  g.step(0.1);
+  EXPECT_TRUE(control(g, "ConfirmationPopup", "yesButton").has_value());
+  EXPECT_FALSE(control(g, "PausePopup", "continueButton").has_value());
+  GameDriver again(o);
+  EXPECT_EQ(playEverything(again), "MainScreen");
+}
 
 TEST(DamagedSettings, CutShortOrGarbageIsOneLineAnEmptyStoreAndTheGamePlays) {
   const std::string path = std::string(HOWZAT_BINARY_DIR) + "/damaged-settings.txt";

@@ -2,6 +2,7 @@
 // natives post their effect to the main-thread queue, which runs it at the start of the next frame.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -225,6 +226,35 @@ TEST_F(BridgeTest, ANativeCalledFromAnotherThreadTakesEffectAtTheNextFrame) {
   EXPECT_TRUE(eng().settings().getBool("Save_isAdLoaded"));
   frames(29);
   EXPECT_FLOAT_EQ(scene->scaleY(), 0.7f);
+}
+
+TEST_F(BridgeTest, ARatioThatIsNotFiniteOrOutsideZeroToFourIsRefusedAndNothingChanges) {
+  // NaN or an infinity left the scene's scale NaN for good, even after a scale back; 3.4e38 left it 0.
+  hz::Scene* scene = runScene();
+  const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity(), 3.4e38f, 4.0001f, 0.0f, -0.0f, -0.5f,
+                       std::numeric_limits<float>::denorm_min() * -1};
+  for (const float r : bad) {
+    SCOPED_TRACE(r);
+    log.lines.clear();
+    scaleUp(r);
+    EXPECT_EQ(eng().mainQueue().pending(), 0u);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("scaleUpView ignored: the ratio"), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[0].find("above 0 and at most 4"), std::string::npos) << log.lines[0];
+    frames(31);
+    EXPECT_FLOAT_EQ(scene->scaleY(), 1.0f);
+  }
+  EXPECT_TRUE(writes.empty());
+  // The edges of the range are taken, and the scene can still be scaled back.
+  for (const float r : {4.0f, std::numeric_limits<float>::denorm_min(), 0.6f}) {
+    scaleUp(r);
+    frames(31);
+    EXPECT_FLOAT_EQ(scene->scaleY(), r);
+  }
+  scaleDown();
+  frames(31);
+  EXPECT_FLOAT_EQ(scene->scaleY(), 1.0f);
 }
 
 TEST_F(BridgeTest, WithoutARunningSceneTheSettingsAreStillStored) {

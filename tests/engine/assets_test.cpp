@@ -1,5 +1,7 @@
 #include "engine/assets.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -152,6 +154,45 @@ TEST_F(AssetStoreTest, AMapToAFileThatCouldLeaveTheRootIsRefused) {
   for (const std::string& line : logs.lines) {
     EXPECT_NE(line.find("Refused asset name \"../Ball.png\""), std::string::npos) << line;
   }
+}
+
+TEST_F(AssetStoreTest, RefusesWhatIsNotAPlainFileInsideTheFolder) {
+  // A link out of the folder (to a file standing in for /etc/passwd), a link to a device, a FIFO (which
+  // would block an open) and a sparse file far past the size limit are each refused, with the reason,
+  // before any byte is read; links that stay inside the folder are fine.
+  const fs::path outside = root_.parent_path() / (root_.filename().string() + "_outside.txt");
+  std::ofstream(outside) << "root:x:0:0";
+  fs::create_symlink(outside, root_ / "Outside.png");
+  fs::create_symlink("../" + outside.filename().string(), root_ / "Relative.png");
+  fs::create_symlink("/dev/zero", root_ / "Zero.png");
+  ASSERT_EQ(::mkfifo((root_ / "Fifo.png").c_str(), 0600), 0);
+  { std::ofstream(root_ / "Huge.png") << "x"; }
+  fs::resize_file(root_ / "Huge.png", 3ull << 30);
+  fs::create_symlink("Ball.png", root_ / "Inside.png");
+  fs::create_symlink(root_ / "ui" / "Button.png", root_ / "ui" / "Absolute.png");
+  AssetStore store(root_.string());
+  const std::pair<const char*, const char*> refused[] = {
+      {"Outside.png", "a link to a file outside the asset folder"},
+      {"Relative.png", "a link to a file outside the asset folder"},
+      {"Zero.png", "a link to a file outside the asset folder"},
+      {"Fifo.png", "not a regular file"},
+      {"Huge.png", "file too large (3221225472 bytes, at most 67108864)"},
+  };
+  for (const auto& [name, why] : refused) {
+    SCOPED_TRACE(name);
+    test::LogCapture logs;
+    EXPECT_FALSE(store.read(name));
+    ASSERT_EQ(logs.lines.size(), 1u);
+    EXPECT_NE(logs.lines[0].find(why), std::string::npos) << logs.lines[0];
+    EXPECT_NE(logs.lines[0].find(name), std::string::npos) << logs.lines[0];
+  }
+  EXPECT_FALSE(store.exists("Outside.png"));
+  for (const char* name : {"Inside.png", "ui/Absolute.png"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(store.read(name));
+    EXPECT_TRUE(store.exists(name));
+  }
+  fs::remove(outside);
 }
 
 }  // namespace

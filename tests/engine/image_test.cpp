@@ -1,4 +1,5 @@
 #include "engine/image.h"
+#include "engine/pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,59 @@ TEST(LoadImage, MissingOrCorruptIsOneLineAndAnEmptyPicture) {
   EXPECT_EQ(good.width, 3);
   EXPECT_EQ(good.rgba, samplePixels());
   EXPECT_TRUE(logs.lines.empty());
+  fs::remove_all(root);
+}
+
+// The game's art is at most 4096 on a side: a larger size, from a real picture or from a header that
+// lies about a few bytes of data, is refused before anything is decoded, and a picture that is refused
+// is missing (0 x 0, one log line) in every build, the headless one included.
+TEST(InspectPng, SizesPastTheCapAreRefusedAndTheDecodedSizeIsTheSize) {
+  auto lying = encodePng(1, 1, 4, {1, 2, 3, 4});  // IHDR width at bytes 16..19, height at 20..23
+  for (int i : {16, 20}) {
+    lying[i + 2] = 0x40;  // 16384
+    lying[i + 3] = 0x00;
+  }
+  const std::vector<unsigned char> wide(4097 * 4, 9), tall = wide;
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+  };
+  const Case refused[] = {{"a header saying 16384 x 16384 over 1 pixel", lying},
+                          {"4097 x 1", encodePng(4097, 1, 4, wide)},
+                          {"1 x 4097", encodePng(1, 4097, 4, tall)}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    EXPECT_FALSE(inspectPng(c.bytes, &why));
+    EXPECT_NE(why.find("out of range (at most 4096 on a side)"), std::string::npos) << why;
+    EXPECT_FALSE(decodePng(c.bytes, &why));
+  }
+  const std::vector<unsigned char> edge(4096 * 4, 9);
+  const auto atCap = encodePng(4096, 1, 4, edge);
+  std::string why;
+  const auto size = inspectPng(atCap, &why);
+  ASSERT_TRUE(size) << why;
+  const auto image = decodePng(atCap, &why);
+  ASSERT_TRUE(image) << why;
+  EXPECT_EQ(size->width, image->width);
+  EXPECT_EQ(size->height, image->height);
+  EXPECT_EQ(image->width, 4096);
+
+  const fs::path root = fs::path(::testing::TempDir()) / "image_test_lying";
+  fs::create_directories(root);
+  std::ofstream(root / "Pause.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(lying.data()), static_cast<std::streamsize>(lying.size()));
+  AssetStore assets(root.string());
+  Pictures pictures(assets);
+  test::LogCapture logs;
+  const Picture& p = pictures.get("Pause.png");
+  EXPECT_EQ(p.width, 0);
+  EXPECT_EQ(p.height, 0);
+  ASSERT_EQ(logs.lines.size(), 1u);
+  EXPECT_NE(logs.lines[0].find("Could not load picture \"Pause.png\": picture size 16384x16384 out of range"),
+            std::string::npos)
+      << logs.lines[0];
+  EXPECT_TRUE(pictures.pixels(p.id).empty());
   fs::remove_all(root);
 }
 

@@ -247,6 +247,66 @@ TEST(Protocol, EveryLimitIsInItsMessage) {
   for (const std::string& l : ok) EXPECT_TRUE(has(l, R"("ok":true)")) << l;
 }
 
+TEST(Protocol, LinesPastTheLengthOrWordLimitAreRefusedWithTheLimit) {
+  // A 100 MB line of one-character words once took 2.2 GB; the reader now keeps at most the limit of a
+  // line and the parser at most the limit of words, and the driver goes on after either.
+  std::string words64 = "tap";
+  for (int i = 1; i < 64; ++i) words64 += " 1";
+  struct Case {
+    std::string line, error;
+  };
+  const Case cases[] = {
+      {std::string(Automation::kMaxLineBytes + 1, 'x'), "a command line is at most 1048576 bytes (got 1048577 bytes)"},
+      {[] {
+         std::string l;
+         for (int i = 0; i < 5000000; ++i) l += "x ";
+         return l;
+       }(),
+       "a command line is at most 1048576 bytes (got 10000000 bytes)"},
+      {words64 + " 1", "a command has at most 64 words (got 65)"},
+      {[] {
+         std::string l = "find";
+         for (int i = 0; i < 300000; ++i) l += " a";
+         return l;
+       }(),
+       "a command has at most 64 words (got 300001)"},
+      {words64, "usage: tap X Y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 40));
+    const auto out = lines(run(c.line + "\nstep 0.1\n"));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], R"({"ok":false,"error":")" + c.error + R"("})");
+    EXPECT_TRUE(has(out[1], R"("ok":true)")) << out[1];
+  }
+  // The same limits hold for a host that hands lines over whole (the page).
+  HeadlessOptions opt;
+  opt.assets = HOWZAT_TEST_ASSET_DIR;
+  Headless h(opt, std::make_unique<ButtonApp>());
+  ASSERT_TRUE(h.launch());
+  EXPECT_EQ(h.command(std::string(Automation::kMaxLineBytes + 5, ' ')),
+            R"x({"ok":false,"error":"a command line is at most 1048576 bytes (got 1048581 bytes)"})x");
+  // A comment may be as wordy as it likes.
+  EXPECT_EQ(h.command("# " + words64 + " " + words64), "");
+  // A last line without its newline is still a command.
+  EXPECT_EQ(lines(run("step 0.1\nstep 0.1")).size(), 2u);
+}
+
+TEST(Protocol, TheLogKeepsItsLastLinesOldestFirst) {
+  HeadlessOptions opt;
+  opt.assets = HOWZAT_TEST_ASSET_DIR;
+  Headless h(opt, std::make_unique<ButtonApp>());
+  ASSERT_TRUE(h.launch());
+  h.command("log");
+  for (int i = 0; i < 100000 + 7; ++i) log("line %d", i);
+  const testjson::Json reply = testjson::Json::parse(h.command("log"));
+  const auto& kept = reply["lines"].items();
+  ASSERT_EQ(kept.size(), 100000u);
+  EXPECT_EQ(kept.front()["text"].str(), "line 7");
+  EXPECT_EQ(kept.back()["text"].str(), "line 100006");
+  EXPECT_EQ(testjson::Json::parse(h.command("log"))["lines"].items().size(), 0u);
+}
+
 TEST(Protocol, GameTimeIsAFrameCountHoweverLongTheRun) {
   const auto out = lines(run("step 86400\nframes 1\nstep 0.5\n"));
   ASSERT_EQ(out.size(), 3u);
