@@ -85,7 +85,7 @@ TEST(FuzzRegression, DamagedJpegTablesAndSizesAreRefused) {
   const Case cases[] = {
       {dht + 5 + 14, {200, 200}, "corrupt JPEG (a Huffman table names more than 256 symbols)"},
       {sos + 6, {0x33}, "corrupt JPEG (a scan uses a Huffman table the file does not define)"},
-      {sof + 5, {0x3e, 0x80, 0x3e, 0x80}, "corrupt JPEG (16000x16000 pixels in "},
+      {sof + 5, {0x0f, 0xa0, 0x0f, 0xa0}, "corrupt JPEG (4000x4000 pixels in "},
   };
   for (const Case& c : cases) {
     std::vector<unsigned char> bad = good;
