@@ -55,7 +55,7 @@ void BM_Frame200Nodes50Actions(benchmark::State& state) {
   state.counters["nodes"] = made;
   state.counters["actions"] = actions;
   state.counters["quads"] = static_cast<double>(list.quads.size());
-  hz::setLogSink({});
+  hz::setLogSink(hz::LogSink());
 }
 BENCHMARK(BM_Frame200Nodes50Actions);
 

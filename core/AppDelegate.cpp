@@ -92,10 +92,10 @@ bool AppDelegate::finishedLaunching() {
   CurrentLanguage = 4;
   if (frame.width > frame.height) {
     e.view()->setDesignSize({1024, 768}, hz::ResolutionPolicy::ExactFit);
-    hz::log("Landscape");
+    hz::debugLog("Landscape");
   } else {
     e.view()->setDesignSize({768, 1024}, hz::ResolutionPolicy::ExactFit);
-    hz::log("Portrait");
+    hz::debugLog("Portrait");
   }
   e.setDepthTest(false);
   e.setProjection(hz::Projection::TwoD);

@@ -323,10 +323,16 @@ void Automation::startRecording() {
   recording_ = true;
   engine_.audio().setRecording(true);
   engine_.host().setRecording(true);
-  previousSink_ = setLogSink([this](std::string_view line) {
+  // Every level: the protocol's log is the developer's.
+  previousSink_ = setLogSink([this](LogLevel level, std::string_view line) {
     if (log_.size() >= kMaxLogLines) log_.pop_front();
     log_.push_back({now(), std::string(line)});
-    if (echo_ && previousSink_) previousSink_(line);
+    if (!echo_) return;
+    if (isDefaultLogSink(previousSink_)) {
+      writeToStderr(level, line, /*everything=*/true);  // asked for by the developer (--echo-log)
+    } else {
+      previousSink_(level, line);
+    }
   });
 }
 

@@ -25,6 +25,7 @@
 
 namespace hz {
 
+enum class LogLevel;
 class Application;
 class Engine;
 class JsonWriter;
@@ -104,7 +105,7 @@ class Automation {
   bool quit_ = false;
   bool background_ = false;  // after `background`, until `foreground`
   std::vector<std::string> phases_;
-  std::function<void(std::string_view)> previousSink_;
+  std::function<void(LogLevel, std::string_view)> previousSink_;
 };
 
 }  // namespace hz

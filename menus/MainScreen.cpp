@@ -67,7 +67,7 @@ void MainScreen::openPlayScreenWhenLoaded() {
     const int percent = static_cast<int>(e.assets().progress("game") * 100);
     const std::string text = "Loading " + std::to_string(percent) + "%";
     if (!loadingLabel) {
-      hz::log("Loading: Play waits for the rest of the game (%d%% arrived)", percent);
+      hz::debugLog("Loading: Play waits for the rest of the game (%d%% arrived)", percent);
       loadingLabel = hz::Label::createWithTTF(text, "LiberationSans-Regular.ttf", 26);
       loadingLabel->setName("loadingLabel");
       // On the pitch between its two creases, in the dark ink that reads on the pitch and on the grass.
@@ -81,7 +81,7 @@ void MainScreen::openPlayScreenWhenLoaded() {
     return;
   }
   if (loadingLabel) {
-    hz::log("Loading: complete");
+    hz::debugLog("Loading: complete");
     loadingLabel->setString("Loading 100%");
   }
   JNIConnect::hideMoreAppBtn();

@@ -21,7 +21,7 @@ bool SplashScreen::init() {
 
 void SplashScreen::NavigationWhenLoaded() {
   if (!hz::engine().assets().arrived("menu")) {
-    if (!waitLogged_) hz::log("Loading: the menu waits for its files");
+    if (!waitLogged_) hz::debugLog("Loading: the menu waits for its files");
     waitLogged_ = true;
     runAction(hz::act::sequence(hz::act::delay(0), hz::act::call([this] { NavigationWhenLoaded(); })));
     return;

@@ -89,7 +89,7 @@ void Playarea::Tick() {
     audio.stopEffect(musicSoundId);
     OpenPopup<TimeOver>(1000);
     unschedule(kTickKey);
-    hz::log("Time Over");
+    hz::debugLog("Time Over");
     announce("Time Over");
   }
   if (countdown <= 9 && timerFrame->runningActions() == 0) {

@@ -91,7 +91,7 @@ void audiancePollCallBack(Playarea& screen, int bar) {
       if (next < wrongShares.size()) wrongShares[next++] = removed[static_cast<std::size_t>(j)] ? 0.0f : (1.0f - rightShare) / static_cast<float>(left);
     }
   }
-  hz::log("%d %f", right, static_cast<double>(rightShare));
+  hz::debugLog("%d %f", right, static_cast<double>(rightShare));
 
   screen.runAction(sequence(delay(5.0), call([&screen] {
                               screen.lifelineOpen = false;
@@ -108,7 +108,7 @@ void audiancePollCallBack(Playarea& screen, int bar) {
     if (j != right) {
       if (next >= wrongShares.size()) continue;
       share = wrongShares[next++];
-      hz::log("%d= %f", j, static_cast<double>(share));
+      hz::debugLog("%d= %f", j, static_cast<double>(share));
     }
     b->stopAllActions();
     b->runAction(scaleTo(0.3, share, 1.0f));

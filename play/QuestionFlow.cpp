@@ -121,7 +121,7 @@ void Playarea::GenerateNewQuestion() {
   answerLabels[2]->setString(QuestionAnswerC[l][i]);
   answerLabels[3]->setString(QuestionAnswerD[l][i]);
 
-  hz::log("Generate Right Answer::%d", RightAnswerIndex[l][i]);
+  hz::debugLog("Generate Right Answer::%d", RightAnswerIndex[l][i]);
 
   hz::AudioFront& audio = hz::engine().audio();
   audio.stopEffect(musicSoundId);
@@ -225,7 +225,7 @@ void Playarea::VerifyAnswer() {
   }
   const int right = RightAnswerIndex[static_cast<std::size_t>(level)][static_cast<std::size_t>(questionIndex)];
   if (chosenOption == right) {
-    hz::log("Right Answer");
+    hz::debugLog("Right Answer");
     playEffect("LockMusic.mp3");
     ShowRupeesList();
     prizeLabel->setString(rupeesFor(CurrentQuestion));

@@ -131,9 +131,12 @@ std::unique_ptr<HostBackend> chooseHost(std::unique_ptr<HostBackend> platform) {
 void scaleUpView(float ratio) {
   // The host's number becomes the scene's height: anything but a finite ratio in (0, 4] would leave the
   // scene at NaN or 0 for good (a later scale back cannot mend a NaN).
+  // The line is written on the main thread, as every log line is.
   if (!std::isfinite(ratio) || ratio <= 0 || ratio > kMaxViewRatio) {
-    log("scaleUpView ignored: the ratio %g is not a number above 0 and at most %g", static_cast<double>(ratio),
-        static_cast<double>(kMaxViewRatio));
+    postToMain("scaleUpView", [ratio] {
+      log("scaleUpView ignored: the ratio %g is not a number above 0 and at most %g", static_cast<double>(ratio),
+          static_cast<double>(kMaxViewRatio));
+    });
     return;
   }
   postToMain("scaleUpView", [ratio] {

@@ -172,7 +172,10 @@ void WebPlatform::resize() {
 }
 
 bool WebPlatform::start() {
-  setLogSink([](std::string_view line) { howzat_page_log(std::string(line).c_str()); });
+  // The browser's console is where a player may look: no debug lines there in a release build.
+  setLogSink([](LogLevel level, std::string_view line) {
+    if (level == LogLevel::Warning || showsDebugLines()) howzat_page_log(std::string(line).c_str());
+  });
 
   const PixelFormat format = runner_.pixelFormat();
   EmscriptenWebGLContextAttributes attrs;

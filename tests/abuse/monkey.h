@@ -59,12 +59,12 @@ class Monkey {
     opt.assets = std::move(assets);
     platform_ = std::make_unique<hz::Headless>(opt, createApplication());
     // Question draws come through the log; everything is still passed on to the driver's capture.
-    previousSink_ = hz::setLogSink([this](std::string_view line) {
+    previousSink_ = hz::setLogSink([this](hz::LogLevel level, std::string_view line) {
       if (line.starts_with("Generate Right Answer::")) {
         verdictsThisQuestion_ = 0;
         ended_.reset();
       }
-      if (previousSink_) previousSink_(line);
+      if (previousSink_) previousSink_(level, line);
     });
     platform_->launch();
     platform_->command("step 1.2");

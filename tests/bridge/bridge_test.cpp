@@ -238,11 +238,11 @@ TEST_F(BridgeTest, ARatioThatIsNotFiniteOrOutsideZeroToFourIsRefusedAndNothingCh
     SCOPED_TRACE(r);
     log.lines.clear();
     scaleUp(r);
-    EXPECT_EQ(eng().mainQueue().pending(), 0u);
+    frames(1);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.lines[0].find("scaleUpView ignored: the ratio"), std::string::npos) << log.lines[0];
     EXPECT_NE(log.lines[0].find("above 0 and at most 4"), std::string::npos) << log.lines[0];
-    frames(31);
+    frames(30);
     EXPECT_FLOAT_EQ(scene->scaleY(), 1.0f);
   }
   EXPECT_TRUE(writes.empty());

@@ -2,7 +2,8 @@
 // the play screen need, cut short, replaced by other bytes of the same size, or replaced by an HTML
 // page. The worker finds it does not match the build's size and digest, fetches the file again, and
 // the game starts and plays; the cache then holds a good copy. When the network has no good copy
-// either, the page says so instead of waiting.
+// either, the page says so instead of waiting. And the release page keeps the answers out of the
+// console.
 //
 //   web/build.sh && HOWZAT_WEB_URL=<served build/web> node --test tests/web/heal.test.mjs   (web/test.sh runs it)
 import { test } from 'node:test';
@@ -65,6 +66,8 @@ test('a damaged file in the cache is fetched again, and the game starts and play
   const build = workerBuild(BUILD);
   const cacheName = `howzat-${build.version}`;
   const { page, game } = await phonePage(chrome, t);
+  const consoleLines = [];
+  page.on('console', (m) => consoleLines.push(m.text()));
   await installed(page, game, process.env.HOWZAT_WEB_URL);
   for (const file of FILES) {
     for (const how of DAMAGES) {
@@ -83,6 +86,10 @@ test('a damaged file in the cache is fetched again, and the game starts and play
       });
     }
   }
+  // Each start drew a question and the protocol's log said its answer (startGame waits for that line);
+  // the console, where a player may look, never did.
+  assert.ok(consoleLines.some((l) => l.startsWith('[howzat] ')), 'the game does write to the console');
+  assert.deepEqual(consoleLines.filter((l) => /Generate Right Answer|^\[howzat\] \d+=? /.test(l)), []);
 });
 
 test('with no good copy in the cache nor on the network the page says so', async (t) => {
