@@ -37,21 +37,29 @@ toc=$("$py" "$root/web/pack.py" "$stage" "$out" "$root/web/packages.txt")
 cp "$root/web/manifest.webmanifest" "$root"/web/icon-*.png "$out/"
 
 # The service worker caches every file of the folder; its version changes with any of them.
-files=(./ index.html manifest.webmanifest howzat.js howzat.wasm)
+files=(./ index.html page.js page.css manifest.webmanifest howzat.js howzat.wasm)
 for f in "$out"/howzat-*.data "$out"/icon-*.png; do files+=("$(basename "$f")"); done
-version=$(cd "$out" && cat "${files[@]:2}" "$root/web/index.html" "$root/web/sw.js" "$build/app.txt" | sha256sum | cut -c1-16)
-# The page gets its cache name, the package table (JSON) and the application's constants (the title,
-# the frame's aspect range and the backdrop colour, as the build gave them to the game: app.txt).
-"$py" - "$root/web/index.html" "$out/index.html" "$version" "$toc" "$build/app.txt" <<'PY'
-import html, sys
-src, dst, version, toc, app_txt = sys.argv[1:6]
+# The version: the built files and the page's sources (the page's three files are written below,
+# with it in them).
+version=$(cd "$out" && cat "${files[@]:4}" "$root/web/index.html" "$root/web/page.js" "$root/web/page.css" \
+  "$root/web/sw.js" "$root/web/csp.txt" "$build/app.txt" | sha256sum | cut -c1-16)
+# The page, its script and its style get the version, the package table (JSON), the
+# Content-Security-Policy (web/csp.txt) and the application's constants (the title, the frame's aspect
+# range and the backdrop colour, as the build gave them to the game: app.txt).
+"$py" - "$root/web" "$out" "$version" "$toc" "$build/app.txt" <<'PY'
+import html, os, sys
+web, out, version, toc, app_txt = sys.argv[1:6]
 app = dict(line.split('=', 1) for line in open(app_txt, encoding='utf-8').read().splitlines() if '=' in line)
-page = open(src, encoding='utf-8').read()
-for key, value in {'__HOWZAT_VERSION__': version, '__HOWZAT_PACKAGES__': toc, '__HOWZAT_TITLE__': html.escape(app['title']),
-                   '__HOWZAT_MIN_ASPECT__': app['minAspect'], '__HOWZAT_MAX_ASPECT__': app['maxAspect'],
-                   '__HOWZAT_BACKDROP__': app['backdrop']}.items():
-    page = page.replace(key, value)
-open(dst, 'w', encoding='utf-8').write(page)
+policy = open(os.path.join(web, 'csp.txt'), encoding='utf-8').read().strip()
+values = {'__HOWZAT_VERSION__': version, '__HOWZAT_PACKAGES__': toc.replace('</', '<\\/'),
+          '__HOWZAT_TITLE__': html.escape(app['title']), '__HOWZAT_MIN_ASPECT__': app['minAspect'],
+          '__HOWZAT_MAX_ASPECT__': app['maxAspect'], '__HOWZAT_BACKDROP__': app['backdrop'],
+          '__HOWZAT_CSP__': html.escape(policy)}
+for name in ('index.html', 'page.js', 'page.css'):
+    text = open(os.path.join(web, name), encoding='utf-8').read()
+    for key, value in values.items():
+        text = text.replace(key, value)
+    open(os.path.join(out, name), 'w', encoding='utf-8').write(text)
 PY
 # The worker gets the version and each file's size and SHA-256, which it checks every copy against
 # ("./" is the page, index.html).

@@ -8,7 +8,9 @@
 # what crosses the wire is the real download. Every answer says "no-cache" and carries an ETag of its
 # bytes: a browser or the service worker revalidates and gets a bodiless 304 while a file is unchanged,
 # and a new build (with its service worker) at the next load. .wasm goes out as application/wasm,
-# which the browser needs to compile it while it downloads.
+# which the browser needs to compile it while it downloads. Every answer also carries the headers a
+# static host should send (README): X-Content-Type-Options: nosniff and the page's
+# Content-Security-Policy, web/csp.txt.
 import argparse
 import errno
 import functools
@@ -23,6 +25,7 @@ import urllib.parse
 
 TYPES = {
     '.html': 'text/html; charset=utf-8',
+    '.css': 'text/css; charset=utf-8',
     '.js': 'text/javascript; charset=utf-8',
     '.wasm': 'application/wasm',
     '.data': 'application/octet-stream',
@@ -30,6 +33,10 @@ TYPES = {
     '.png': 'image/png',
     '.json': 'application/json',
 }
+
+
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), 'csp.txt'), encoding='utf-8') as f:
+    CSP = f.read().strip()
 
 
 class Files:
@@ -101,6 +108,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.wfile.write(data)
 
     def end_headers(self):
+        self.send_header('X-Content-Type-Options', 'nosniff')
+        self.send_header('Content-Security-Policy', CSP)
         self.send_header('Cache-Control', 'no-cache')
         self.send_header('Vary', 'Accept-Encoding')
         super().end_headers()

@@ -31,7 +31,7 @@ status=0
 report=$(mktemp)
 (cd "$tests" && HOWZAT_WEB_URL=$url node --test --test-concurrency=1 --test-reporter=tap \
   --test-reporter-destination=stdout --test-reporter=tap --test-reporter-destination="$report" \
-  web.test.mjs access.test.mjs update.test.mjs heal.test.mjs delivery.test.mjs) || status=$?
+  web.test.mjs access.test.mjs update.test.mjs heal.test.mjs headers.test.mjs delivery.test.mjs) || status=$?
 figures=$(grep -E '^ *# (\\)?# figure' "$report" | sed -E 's/^ *# (\\)?# figure /web: /' || true)
 passed=$(grep -c '^ok ' "$report" || true)
 failed=$(grep -c '^not ok ' "$report" || true)

@@ -82,7 +82,7 @@ test('a new build replaces the old one: its cache, the running page, offline pla
   const replaced = await cacheState(page, next);
   assert.deepEqual(replaced.names, [`howzat-${next.version}`], 'only the new build\'s cache is left');
   assert.deepEqual(replaced.lacking, [], 'every file in the new build\'s cache');
-  assert.ok(replaced.page.includes(`howzatVersion = '${next.version}'`), 'the cached page is the new build\'s');
+  assert.ok(replaced.page.includes(`<meta name="howzat-version" content="${next.version}">`), 'the cached page is the new build\'s');
 
   // Offline, the new build starts from its cache and plays a question.
   await context.setOffline(true);

@@ -1,0 +1,259 @@
+// The page's script (web/index.html loads it; no script runs inline, so the page works under a
+// strict Content-Security-Policy): the frame's shape, the asset packages' download, the program's
+// start, full screen and the service worker.
+(function() {
+  var fill = document.getElementById('fill');
+  var status = document.getElementById('status');
+  var loading = document.getElementById('loading');
+  var canvas = document.getElementById('canvas');
+  canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+
+  // The automation protocol answers once the game is up, which window.howzatReady (true) and the
+  // howzatready event tell; before then it answers that the game has not started.
+  window.howzatReady = false;
+  window.howzatCommand = function() {
+    return '{"ok":false,"error":"the game has not started: wait for window.howzatReady or the howzatready event"}';
+  };
+
+  // The frame's shape: in landscape the canvas is the largest box of the viewport between the
+  // application's narrowest and widest shapes (1.6:1 and 16:9, from the build), centred; held in portrait it fills the viewport (the game then waits behind the rotate
+  // overlay, and reads the portrait shape from the canvas).
+  var MIN_ASPECT = __HOWZAT_MIN_ASPECT__, MAX_ASPECT = __HOWZAT_MAX_ASPECT__;
+  function fit() {
+    var w = document.documentElement.clientWidth, h = document.documentElement.clientHeight;
+    var cw = w, ch = h;
+    if (w >= h && h > 0) {
+      if (w / h > MAX_ASPECT) cw = Math.floor(h * MAX_ASPECT);
+      else if (w / h < MIN_ASPECT) ch = Math.floor(w / MIN_ASPECT);
+    }
+    canvas.style.width = cw + 'px';
+    canvas.style.height = ch + 'px';
+    canvas.style.left = Math.floor((w - cw) / 2) + 'px';
+    canvas.style.top = Math.floor((h - ch) / 2) + 'px';
+  }
+  fit();
+  window.addEventListener('resize', fit);
+  window.addEventListener('orientationchange', fit);
+
+  // The asset files come in packages (web/packages.txt, web/pack.py), downloaded one after another:
+  // the first, with the splash, before the game starts; then the menu's while the splash shows, and
+  // the rest of the game's while the menu shows (the game asks how far each group is, and waits for
+  // it where it must). Each response also goes into the service worker's cache, so its install
+  // fetches only what the page did not.
+  // The build's version and package table are in the page (web/build.sh writes them there), as data.
+  var VERSION = document.querySelector('meta[name=howzat-version]').content;
+  var PACKAGES = JSON.parse(document.getElementById('howzat-packages').textContent);
+  var CACHE = 'howzat-' + VERSION;
+  var pending = {};  // asset path -> callbacks waiting for it
+  window.howzatArrived = {};  // group -> part arrived, 0 to 1 (the game polls it)
+  window.howzatLoaded = false;
+  PACKAGES.slice(1).forEach(function(pkg) {
+    window.howzatArrived[pkg.group] = 0;
+    pkg.files.forEach(function(f) { pending['assets/' + f[0]] = []; });
+  });
+
+  function keep(url, response) {
+    if (!window.caches || (navigator.serviceWorker && navigator.serviceWorker.controller)) return Promise.resolve();
+    return caches.open(CACHE).then(function(c) { return c.put(url, response); }).catch(function() {});
+  }
+  var kept = [];
+  // The package's bytes; onPart(0..1) as they arrive.
+  function download(pkg, onPart) {
+    return fetch(pkg.url).then(function(response) {
+      if (!response.ok) {
+        var e = new Error(pkg.url + ': HTTP ' + response.status);
+        // The service worker found no good copy in its cache nor on the network: trying again
+        // would only wait.
+        e.damaged = response.headers.get('X-Howzat-Damaged') !== null;
+        throw e;
+      }
+      kept.push(keep(pkg.url, response.clone()));
+      var bytes = new Uint8Array(pkg.size), at = 0;
+      var reader = response.body.getReader();
+      function next() {
+        return reader.read().then(function(r) {
+          if (r.done) {
+            if (at !== pkg.size) throw new Error(pkg.url + ': ' + at + ' bytes of ' + pkg.size);
+            return bytes;
+          }
+          if (at + r.value.length > pkg.size) throw new Error(pkg.url + ': longer than ' + pkg.size + ' bytes');
+          bytes.set(r.value, at);
+          at += r.value.length;
+          onPart(at / pkg.size);
+          return next();
+        });
+      }
+      return next();
+    });
+  }
+  function install(pkg, bytes) {
+    Module.FS_createPath('/', 'assets', true, true);
+    pkg.files.forEach(function(f) {
+      var path = 'assets/' + f[0];
+      Module.FS_createDataFile('/assets', f[0], bytes.subarray(f[1], f[2]), true, true, true);
+      var waiting = pending[path] || [];
+      delete pending[path];
+      waiting.forEach(function(done) { done(); });
+    });
+  }
+  // For the sound layer: whether the file is still on its way; if so, done() runs once it is in.
+  window.howzatAwaitAsset = function(path, done) {
+    var waiting = pending[path];
+    if (!waiting) return false;
+    waiting.push(done);
+    return true;
+  };
+  // The packages after the first, in order; a failed one is tried again, later and later.
+  function fetchFrom(k, delayMs) {
+    if (k >= PACKAGES.length) {
+      window.howzatLoaded = true;
+      Promise.all(kept).then(registerWorker);
+      return;
+    }
+    var pkg = PACKAGES[k];
+    // The game sleeps between changes: each step of a package wakes it, in case it waits on one.
+    var wake = function() { if (Module._howzat_wake) Module._howzat_wake(); };
+    download(pkg, function(part) { window.howzatArrived[pkg.group] = Math.min(part, 0.99); wake(); }).then(function(bytes) {
+      install(pkg, bytes);
+      window.howzatArrived[pkg.group] = 1;
+      wake();
+      fetchFrom(k + 1, 2000);
+    }, function(e) {
+      if (e.damaged) {
+        console.log('[howzat] Loading: no good copy of ' + pkg.url + ' could be had (' + e.message + ')');
+        status.textContent = 'Howzat could not get a good copy of ' + pkg.url + ': reload to try again';
+        loading.style.display = 'flex';
+        return;
+      }
+      console.log('[howzat] Loading: ' + pkg.url + ' did not arrive (' + e.message + '); trying again');
+      setTimeout(function() { fetchFrom(k, Math.min(delayMs * 2, 30000)); }, delayMs);
+    });
+  }
+
+  var wasm = fetch('howzat.wasm').then(function(r) {
+    if (r.ok) kept.push(keep('howzat.wasm', r.clone()));
+    return r;
+  });
+  var first = download(PACKAGES[0], function(part) {
+    fill.style.width = Math.round(part * 100) + '%';
+    status.textContent = 'Loading ' + Math.round(part * 100) + '%';
+  });
+  var compiled = null;
+
+  window.Module = {
+    canvas: canvas,
+    print: function(text) { console.log(text); },
+    printErr: function(text) { console.warn(text); },
+    onAbort: function(what) {
+      status.textContent = 'Howzat stopped: ' + what;
+      loading.style.display = 'flex';
+    },
+    preRun: [function() {
+      Module.addRunDependency('howzat-first');
+      first.then(function(bytes) {
+        install(PACKAGES[0], bytes);
+        Module.removeRunDependency('howzat-first');
+        // The next package once the program is in too, so it takes no bandwidth from either.
+        Promise.resolve(compiled).then(function() { fetchFrom(1, 2000); });
+      }, function(e) {
+        status.textContent = 'Howzat could not load (' + e.message + '): reload to try again';
+        console.log('[howzat] Loading: the first package did not arrive (' + e.message + ')');
+      });
+    }],
+    // Compiled while it downloads (asked for with the first package, before howzat.js has come);
+    // the response also goes into the worker's cache.
+    instantiateWasm: function(imports, done) {
+      compiled = WebAssembly.instantiateStreaming(wasm, imports);
+      compiled.then(function(result) {
+        done(result.instance, result.module);
+      }, function(e) {
+        Module.onAbort('the program did not load (' + e + ')');
+      });
+      return {};
+    },
+  };
+  window.addEventListener('howzatready', function() {
+    fill.style.width = '100%';
+    loading.style.display = 'none';
+    // The tab's icon, once the game is up.
+    fetch('icon-192.png').then(function(r) {
+      if (!r.ok) return;
+      kept.push(keep('icon-192.png', r.clone()));
+      return r.blob().then(function(b) { document.querySelector('link[rel=icon]').href = URL.createObjectURL(b); });
+    }).catch(function() {});
+  });
+
+  // Full screen on the first touch of a touch screen, where the browser allows it (never on iPhone
+  // Safari). A mouse click does not: on a desktop the F key goes in and out of full screen.
+  var wantFullscreen = true;
+  function goFullscreen() {
+    if (!wantFullscreen) return;
+    wantFullscreen = false;
+    var el = document.documentElement;
+    var request = el.requestFullscreen || el.webkitRequestFullscreen;
+    if (!request || document.fullscreenElement) return;
+    try {
+      var p = request.call(el, {navigationUI: 'hide'});
+      if (p && p.then) {
+        p.then(function() {
+          if (screen.orientation && screen.orientation.lock) screen.orientation.lock('landscape').catch(function() {});
+        }).catch(function() {});
+      }
+    } catch (e) {
+      // Not allowed here.
+    }
+  }
+  document.addEventListener('touchend', goFullscreen, {passive: true});
+  document.addEventListener('keydown', function(e) {
+    if (e.key.toLowerCase() !== 'f' || e.repeat || e.ctrlKey || e.metaKey || e.altKey) return;
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(function() {});
+    } else {
+      wantFullscreen = true;
+      goFullscreen();
+    }
+  });
+
+  // A new build's worker, found in the background while the old one answers this page, caches the
+  // whole new build, deletes the old cache and takes the page over. From then on every file comes
+  // from the new build, so a page still loading, or one nobody has touched yet (the splash, or a menu
+  // just shown), starts again as the new build; a page in use plays on, and its next start is the new
+  // build. The page a worker first installs itself under is already the worker's build.
+  window.howzatVersion = VERSION;
+  if ('serviceWorker' in navigator && navigator.serviceWorker.controller) {
+    var touched = false;
+    ['touchstart', 'mousedown', 'keydown'].forEach(function(type) {
+      document.addEventListener(type, function() { touched = true; }, {capture: true, passive: true});
+    });
+    navigator.serviceWorker.addEventListener('controllerchange', function() {
+      console.log('[howzat] Loading: a new build took over' + (touched && window.howzatLoaded ?
+                  '; it starts next time' : '; starting it'));
+      if (!touched || !window.howzatLoaded) location.reload();
+    });
+  }
+
+  // Installed and offline once everything has arrived (registered only then, so its install finds
+  // the packages in its cache instead of downloading them again).
+  function registerWorker() {
+    if (!('serviceWorker' in navigator) || !(location.protocol === 'https:' || location.hostname === '127.0.0.1' ||
+                                             location.hostname === 'localhost')) {
+      return;
+    }
+    navigator.serviceWorker.register('sw.js').catch(function(e) {
+      console.log('[howzat] Offline play is off: the service worker could not be registered (' + e + ')');
+    });
+  }
+
+  // The program's script, fetched here so it too goes into the worker's cache.
+  fetch('howzat.js').then(function(r) {
+    if (!r.ok) throw new Error('howzat.js: HTTP ' + r.status);
+    kept.push(keep('howzat.js', r.clone()));
+    return r.blob();
+  }).then(function(b) {
+    var script = document.createElement('script');
+    script.src = URL.createObjectURL(b);
+    document.body.appendChild(script);
+  }).catch(function(e) {
+    status.textContent = 'Howzat could not load (' + e.message + '): reload to try again';
+  });
+})();
