@@ -2,7 +2,7 @@
 # preset, in build/fuzz).
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/fuzz"
-targets=(plist settings png font protocol)
+targets=(plist settings settings_file png font protocol lines)
 # A run longer than this for one input counts as a hang.
 input_timeout=10
 
@@ -11,6 +11,8 @@ input_timeout=10
 target_options() {
   case "$1" in
     protocol) echo "-max_len=256" ;;
+    # A recipe for a line of up to 4 MiB; the driver must stay far below 2 GB whatever the line.
+    lines) echo "-max_len=64 -rss_limit_mb=1024" ;;
   esac
 }
 

@@ -28,6 +28,11 @@ im = Image.new('1', (9, 3)); im.putdata([i % 2 for i in range(27)]); im.save(f'{
 im = Image.new('RGB', (12, 9)); im.putdata([(i * 9 % 256, 90, i * 2) for i in range(108)])
 im.save(f'{out}/baseline.jpg', 'JPEG', quality=80)
 im.save(f'{out}/progressive.jpg', 'JPEG', quality=80, progressive=True, subsampling=2)
+# A header that lies: one pixel of data under an IHDR claiming 16384 x 16384 (CRC mended).
+import io, struct, zlib
+b = io.BytesIO(); Image.new('RGBA', (1, 1), (1, 2, 3, 4)).save(b, 'PNG'); png = bytearray(b.getvalue())
+png[16:24] = struct.pack('>II', 16384, 16384); png[29:33] = struct.pack('>I', zlib.crc32(bytes(png[12:29])))
+open(f'{out}/lying-header.png', 'wb').write(png)
 PY
 
 # A few kilobytes of each font the game uses: the glyphs of a short text, with their kerning (GPOS),
