@@ -7,17 +7,12 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
-import { answer, chromiumForTests, phonePage, startGame } from './howzat_page.mjs';
+import { TEST_OUTPUT, WEB_BUILD, answer, chromiumForTests, phonePage, startGame } from './howzat_page.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, '..', '..');
-const BUILD = path.join(root, 'build', 'web');
-const OUTPUT = path.join(root, 'build', 'web-tests');
-const POLICY = fs.readFileSync(path.join(root, 'web', 'csp.txt'), 'utf8').trim();
+const POLICY = fs.readFileSync(new URL('../../web/csp.txt', import.meta.url), 'utf8').trim();
 
-const chrome = chromiumForTests(OUTPUT);
+const chrome = chromiumForTests(TEST_OUTPUT);
 
 test('every file comes with the policy and nosniff; the page has nothing inline', async () => {
   const url = process.env.HOWZAT_WEB_URL;
@@ -30,7 +25,7 @@ test('every file comes with the policy and nosniff; the page has nothing inline'
   }
   assert.match(POLICY, /default-src 'self'/);
   assert.doesNotMatch(POLICY, /unsafe-inline|'unsafe-eval'/);
-  const page = fs.readFileSync(path.join(BUILD, 'index.html'), 'utf8');
+  const page = fs.readFileSync(path.join(WEB_BUILD, 'index.html'), 'utf8');
   const scripts = [...page.matchAll(/<script([^>]*)>/g)].map((m) => m[1]);
   assert.deepEqual(scripts.filter((a) => !/\bsrc=/.test(a) && !/type="application\/json"/.test(a)), [], 'no inline script');
   assert.doesNotMatch(page, /<style|\sstyle=|\son[a-z]+=/i, 'no inline style or handler');

@@ -10,17 +10,12 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
-import { answer, chromiumForTests, phonePage, serveFolder, startGame, workerBuild } from './howzat_page.mjs';
+import { TEST_OUTPUT, WEB_BUILD, answer, chromiumForTests, phonePage, serveFolder, startGame, workerBuild } from './howzat_page.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, '..', '..');
-const BUILD = path.join(root, 'build', 'web');
-const OUTPUT = path.join(root, 'build', 'web-tests');
 const WAIT = 120000;
 
-const chrome = chromiumForTests(OUTPUT);
+const chrome = chromiumForTests(TEST_OUTPUT);
 
 const FILES = ['howzat.wasm', 'howzat-first.data', 'howzat-game.data'];
 const DAMAGES = ['cut short', 'other bytes of the same size', 'an HTML page'];
@@ -63,7 +58,7 @@ async function installed(page, game, url) {
 }
 
 test('a damaged file in the cache is fetched again, and the game starts and plays', async (t) => {
-  const build = workerBuild(BUILD);
+  const build = workerBuild(WEB_BUILD);
   const cacheName = `howzat-${build.version}`;
   const { page, game } = await phonePage(chrome, t);
   const consoleLines = [];
@@ -93,9 +88,9 @@ test('a damaged file in the cache is fetched again, and the game starts and play
 });
 
 test('with no good copy in the cache nor on the network the page says so', async (t) => {
-  const site = path.join(OUTPUT, 'heal-site');
+  const site = path.join(TEST_OUTPUT, 'heal-site');
   fs.rmSync(site, { recursive: true, force: true });
-  fs.cpSync(BUILD, site, { recursive: true });
+  fs.cpSync(WEB_BUILD, site, { recursive: true });
   const build = workerBuild(site);
   const cacheName = `howzat-${build.version}`;
   const url = await serveFolder(t, site);

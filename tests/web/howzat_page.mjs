@@ -26,6 +26,9 @@ export const PHONE = {
 };
 const DESIGN = { width: 1024, height: 768 };
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+// The browser build the tests run against, and the folder they write into.
+export const WEB_BUILD = path.join(ROOT, 'build', 'web');
+export const TEST_OUTPUT = path.join(ROOT, 'build', 'web-tests');
 
 // Debian's Chromium (or HOWZAT_CHROMIUM) for the tests of one file, started before them and closed
 // after: WebGL on its software rasteriser, as there is no GPU here. Checks HOWZAT_WEB_URL, which

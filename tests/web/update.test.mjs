@@ -12,17 +12,12 @@ import { Buffer } from 'node:buffer';
 import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
-import { answer, chromiumForTests, phonePage, serveFolder, startGame, workerBuild } from './howzat_page.mjs';
+import { TEST_OUTPUT, WEB_BUILD, answer, chromiumForTests, phonePage, serveFolder, startGame, workerBuild } from './howzat_page.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, '..', '..');
-const BUILD = path.join(root, 'build', 'web');
-const OUTPUT = path.join(root, 'build', 'web-tests');
 const WAIT = 120000;
 
-const chrome = chromiumForTests(OUTPUT);
+const chrome = chromiumForTests(TEST_OUTPUT);
 
 // The page's caches, and for the build's own (opened only if it is there: opening makes one), the files
 // of its list it lacks and its copy of the page.
@@ -39,9 +34,9 @@ function cacheState(page, { version, files }) {
 }
 
 test('a new build replaces the old one: its cache, the running page, offline play', async (t) => {
-  const site = path.join(OUTPUT, 'update-site');
+  const site = path.join(TEST_OUTPUT, 'update-site');
   fs.rmSync(site, { recursive: true, force: true });
-  fs.cpSync(BUILD, site, { recursive: true });
+  fs.cpSync(WEB_BUILD, site, { recursive: true });
   const old = workerBuild(site);
   const url = await serveFolder(t, site);
 
