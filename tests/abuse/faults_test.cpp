@@ -31,9 +31,11 @@ std::vector<std::string> assetNames() {
 }
 
 // A copy of the built asset folder with one file removed or overwritten.
-std::string damagedCopy(const std::string& name, bool corrupt) {
-  // One folder per kind of damage: ctest may run the missing and the corrupt cases at once.
-  const fs::path dir = fs::path(HOWZAT_BINARY_DIR) / (corrupt ? "corrupt-assets" : "missing-assets");
+std::string damagedCopy(const std::string& name, bool corrupt, const std::string& folder = "") {
+  // One folder per kind of damage, and one per test that damages files its own way: ctest runs the
+  // tests of this file at once, and each empties its folder before copying.
+  const fs::path dir = fs::path(HOWZAT_BINARY_DIR) /
+                       (!folder.empty() ? folder : corrupt ? "corrupt-assets" : "missing-assets");
   fs::remove_all(dir);
   fs::create_directories(dir);
   for (const auto& e : fs::directory_iterator(HOWZAT_TEST_ASSET_DIR)) {
@@ -219,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(MissingThenCorrupt, DamagedAsset, ::testing::Values(fal
 TEST(LyingPicture, APauseButtonWhoseHeaderClaimsAHugeSizeIsMissingAndAnswerCTakesItsTap) {
   // A few hundred bytes whose header says 16384 x 16384: taken at its word, the pause button would
   // cover the screen and take every tap. It is refused with one line instead, and the game plays.
-  const std::string dir = damagedCopy("Pause.png", false);
+  const std::string dir = damagedCopy("Pause.png", false, "lying-assets");
   {
     std::ifstream in(fs::path(HOWZAT_TEST_ASSET_DIR) / "Pause.png", std::ios::binary);
     std::string png(std::istreambuf_iterator<char>(in), {});
