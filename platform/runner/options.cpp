@@ -116,14 +116,14 @@ bool checkWritableFileOption(std::string_view option, const std::string& path, s
 namespace hz {
 namespace {
 
-struct OptionSpec {
+struct OptionEntry {
   Option option;
   const char* flag;
   const char* value;  // the value's name in the usage ("DIR"); null for a flag without one
   const char* needs;  // what a missing value is called ("a folder")
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {Option::Render, "--render", nullptr, nullptr},
     {Option::DrawEveryFrame, "--draw-every-frame", nullptr, nullptr},
     {Option::Assets, "--assets", "DIR", "a folder"},
@@ -138,8 +138,8 @@ constexpr OptionSpec kOptions[] = {
     {Option::Help, "--help", nullptr, nullptr},
 };
 
-const OptionSpec& spec(Option o) {
-  return *std::find_if(std::begin(kOptions), std::end(kOptions), [o](const OptionSpec& s) { return s.option == o; });
+const OptionEntry& entryOf(Option o) {
+  return *std::find_if(std::begin(kOptions), std::end(kOptions), [o](const OptionEntry& s) { return s.option == o; });
 }
 
 bool takes(const Program& program, Option o) {
@@ -212,7 +212,7 @@ const Program kDesktopProgram{
 void printProgramUsage(const Program& program, std::FILE* to) {
   std::string usage = std::string("usage: ") + program.name;
   for (Option o : program.options) {
-    const OptionSpec& s = spec(o);
+    const OptionEntry& s = entryOf(o);
     // --draw-every-frame goes with --render where the program draws only on request.
     if (o == Option::Render && takes(program, Option::DrawEveryFrame)) {
       usage += " [--render [--draw-every-frame]]";
@@ -223,7 +223,7 @@ void printProgramUsage(const Program& program, std::FILE* to) {
   }
   usage += "\n";
   for (Option o : program.options) {
-    const OptionSpec& s = spec(o);
+    const OptionEntry& s = entryOf(o);
     std::string left = std::string("  ") + s.flag + (s.value ? std::string(" ") + s.value : std::string());
     // Help texts run on under the first line's indent.
     std::string help;
@@ -238,7 +238,7 @@ void printProgramUsage(const Program& program, std::FILE* to) {
 bool parseProgramArgs(const Program& program, int argc, char** argv, ProgramOptions* out, std::string* error) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
-    const auto* found = std::find_if(std::begin(kOptions), std::end(kOptions), [&](const OptionSpec& s) {
+    const auto* found = std::find_if(std::begin(kOptions), std::end(kOptions), [&](const OptionEntry& s) {
       return a == s.flag || (s.option == Option::Help && a == "-h");
     });
     if (found == std::end(kOptions) || !takes(program, found->option)) {
