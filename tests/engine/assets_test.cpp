@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "fixtures/log_capture.h"
+#include "fixtures/test_folder.h"
 
 namespace hz {
 namespace {
@@ -17,9 +18,7 @@ namespace fs = std::filesystem;
 class AssetStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::path(::testing::TempDir()) /
-            ("assets_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(root_);
+    root_ = test::freshTestFolder("assets");
     fs::create_directories(root_ / "ui");
     write("Ball.png", "ball bytes");
     write("ui/Button.png", std::string("a\0b", 3));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/fixtures/log_capture.h"
+#include "engine/fixtures/test_folder.h"
 
 namespace hz {
 namespace {
@@ -39,10 +40,7 @@ std::string savedText(float volume) {
 class FileSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("settings_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = test::freshTestFolder("settings");
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::vector<std::string> entries() const {
