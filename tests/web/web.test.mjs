@@ -106,10 +106,11 @@ test('a lost game: the browser back closes the lock popup, a wrong answer, quit 
 });
 
 // Runs in the page before the game: counts the WebGL calls that draw (clears and draws) and the
-// animation frames the game asks for, and offers __watchFrames([n, command]): runs the protocol
-// command, then watches n animation frames, each seen after the game's own frame (its callback was
-// asked for first); resolves with the game's renderstats, the WebGL calls and the game's animation
-// frame requests so far, at the start and after each frame.
+// animation frames the game asks for, and offers __watchFrames([n, command, quiet, ms]): runs the
+// protocol command, then watches at least n animation frames and at least ms of page time, each
+// frame seen after the game's own (its callback was asked for first); resolves with the game's
+// renderstats, the WebGL calls and the game's animation frame requests so far, at the start and
+// after each frame (quiet: renderstats only at the start and the end).
 function watchInit() {
   window.__glCalls = 0;
   window.__gameFrames = 0;
@@ -125,17 +126,19 @@ function watchInit() {
     if (!callback.watching) ++window.__gameFrames;
     return request(callback);
   };
-  window.__watchFrames = ([n, command, quiet]) => new Promise((resolve) => {
+  window.__watchFrames = ([n, command, quiet, ms = 0]) => new Promise((resolve) => {
     const seen = [];
     const stats = () => ({
       ...JSON.parse(window.howzatCommand('renderstats')), gl: window.__glCalls, asked: window.__gameFrames,
     });
     if (command) window.howzatCommand(command);
     const start = stats();
+    const from = performance.now();
     const step = () => {
+      const last = seen.length + 1 >= n && performance.now() - from >= ms;
       // Quiet: no command between the first and the last frame (a command wakes a sleeping game).
-      seen.push(quiet && seen.length < n - 1 ? { gl: window.__glCalls, asked: window.__gameFrames } : stats());
-      if (seen.length < n) requestAnimationFrame(step);
+      seen.push(quiet && !last ? { gl: window.__glCalls, asked: window.__gameFrames } : stats());
+      if (!last) requestAnimationFrame(step);
       else resolve({ start, seen });
     };
     step.watching = true;
@@ -151,22 +154,27 @@ test('a still screen asks for no frame and leaves WebGL alone, a change is drawn
   await game.waitTime(drawnAt + 10);  // the question waits for its answer, the count at rest
   assert.equal((await game.cmd('timescale 1')).ok, true);
 
-  // Two seconds of the waiting play screen (120 animation frames), with no command between their
-  // first and last: the game wakes only for the count that falls in them, asking for that frame
-  // itself, and makes WebGL calls only in the frames it draws.
-  const still = await page.evaluate((a) => window.__watchFrames(a), [120, '', true]);
+  // Two and a half seconds of the waiting play screen (at least 120 animation frames), with no
+  // command between their first and last: the count falls every 2 s, so once or twice in them; the
+  // game wakes only for those counts, asking for their frames itself, and makes WebGL calls only in
+  // the frames it draws. (The window is timed by the page's clock, not counted in frames: 120 frames
+  // span a little under 2 s at 60 Hz, and less where the browser's frames come faster, so a count
+  // could fall just outside them.)
+  const still = await page.evaluate((a) => window.__watchFrames(a), [120, '', true, 2500]);
   const last = still.seen[still.seen.length - 1];
   const asked = last.asked - still.start.asked;
   const drawn = last.framesDrawn - still.start.framesDrawn;
   const ticked = last.framesTicked - still.start.framesTicked;
-  assert.ok(asked <= 3, `${asked} animation frames asked for by the still game in 120`);
-  assert.ok(ticked <= 4, `${ticked} game frames run in 120 still animation frames (one for the last command)`);
-  assert.ok(drawn >= 1 && drawn <= 2, `${drawn} of 120 still frames drawn (the count falls in them)`);
+  const frames = still.seen.length;
+  assert.ok(drawn >= 1 && drawn <= 2, `${drawn} of ${frames} still frames drawn (the count falls once or twice in 2.5 s)`);
+  assert.ok(asked <= drawn + 1, `${asked} animation frames asked for by the still game in ${frames}, ${drawn} drawn`);
+  assert.ok(ticked <= drawn + 2, `${ticked} game frames run in ${frames} still animation frames, ${drawn} drawn ` +
+                                 '(one for the last command)');
   let glFrames = 0;
   for (let i = 1; i < still.seen.length; ++i) glFrames += still.seen[i].gl !== still.seen[i - 1].gl ? 1 : 0;
   assert.ok(glFrames <= drawn + 1, `WebGL called in ${glFrames} frames, ${drawn} drawn`);
-  console.log(`# figure still question, animation frames the game asked for in 2 s: ${asked}, ${drawn} drawn (target ` +
-              `one a count) ${asked <= 2 ? 'met' : 'MISSED'}`);
+  console.log(`# figure still question, animation frames the game asked for in 2.5 s: ${asked}, ${drawn} drawn ` +
+              `(target one a count, and one for the command just before) ${asked <= drawn + 1 ? 'met' : 'MISSED'}`);
 
   // The pause button, tapped between two frames: the very next frame draws the popup.
   const tapped = await page.evaluate((a) => window.__watchFrames(a), [3, 'tapnode pauseButton']);
