@@ -26,6 +26,7 @@ using ::testing::HasSubstr;
 
 const char* const kHeadless = "app/howzat-headless";
 const char* const kDesktop = "app/howzat";
+const char* const kSoak = "tests/howzat-soak";
 
 // Mesa keeps its one-time allocations to the end of the process; the leak check is not what these
 // runs are about.
@@ -75,6 +76,40 @@ TEST_F(Programs, HeadlessRefusesBadOptionsAndPathsWithTheReason) {
     EXPECT_THAT(p.err, HasSubstr("howzat-headless: " + c.message)) << c.args[0];
     EXPECT_EQ(p.out, "") << "nothing on stdout but replies: " << c.args[0];
   }
+}
+
+// The soak program's numbers are checked as the game's programs check theirs: a value that is not
+// a whole number in range, or none at all, is refused naming the option (a bad --per-seed of 0 or
+// "1e6" once ran for ever or as 1).
+TEST_F(Programs, SoakRefusesBadNumbersNamingTheOption) {
+  const std::vector<BadCase> cases = {
+      {{"--events", "ten"}, "--events needs a whole number from 1 to 1000000000000 (got ten)"},
+      {{"--events", "-1"}, "--events needs a whole number from 1 to 1000000000000 (got -1)"},
+      {{"--events", "0"}, "--events needs a whole number from 1 to 1000000000000 (got 0)"},
+      {{"--events", "99999999999999999999999"},
+       "--events needs a whole number from 1 to 1000000000000 (got 99999999999999999999999)"},
+      {{"--per-seed", "1e6"}, "--per-seed needs a whole number from 1 to 1000000000000 (got 1e6)"},
+      {{"--per-seed", "0"}, "--per-seed needs a whole number from 1 to 1000000000000 (got 0)"},
+      {{"--first-seed", "4294967296"}, "--first-seed needs a whole number from 0 to 4294967295 (got 4294967296)"},
+      {{"--first-seed", " 5"}, "--first-seed needs a whole number from 0 to 4294967295 (got  5)"},
+      {{"--first-seed", "5x"}, "--first-seed needs a whole number from 0 to 4294967295 (got 5x)"},
+      {{"--first-seed"}, "--first-seed needs a whole number from 0 to 4294967295"},
+      {{"--event", "5"}, "unknown option --event"},
+  };
+  for (const BadCase& c : cases) {
+    std::vector<std::string> args{kSoak};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Process p = runProgram(args);
+    EXPECT_EQ(p.exitCode, 2) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
+    EXPECT_EQ(p.err.substr(0, p.err.find('\n') + 1), "howzat-soak: " + c.message + "\n");
+    EXPECT_THAT(p.err, HasSubstr("usage: howzat-soak [--events N] [--first-seed S] [--per-seed N]"));
+    EXPECT_EQ(p.out, "") << "no soak ran: " << c.args[0];
+  }
+
+  const Process run = runProgram({kSoak, "--events", "30", "--first-seed", "4294967295", "--per-seed", "20"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.out, ::testing::StartsWith("soak: 30 events, "));
+  EXPECT_THAT(run.out, HasSubstr(" 2 seeds, 0 failures"));
 }
 
 TEST_F(Programs, HeadlessRunsWithPathsThatAreThereOrCanBeMade) {
