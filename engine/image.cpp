@@ -2,8 +2,10 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "engine/log.h"
 
@@ -15,15 +17,192 @@ bool isPng(std::span<const unsigned char> bytes) {
   return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
 }
 
-// stb_image trusts two things of a JPEG's Huffman tables that a damaged file can break: it builds a
-// table from its declared code counts without checking that they name at most 256 symbols (and
-// writes past the table when they name more), and it decodes a scan with the tables the scan names
-// whether or not the file ever defined them (and reads past an empty one). Every table and scan of
-// the file (progressive files have tables between their scans) is checked first; an empty string when
-// all are sound, else why not.
-std::string jpegTablesProblem(std::span<const unsigned char> b) {
+// A canonical Huffman table as a JPEG defines it: how many codes of each length, and their symbols.
+struct JpegTable {
+  bool defined = false;
+  unsigned char counts[17] = {};  // [length 1..16]
+  unsigned char symbols[256] = {};
+};
+
+// The entropy-coded bytes of a scan as a decoder reads them: stuffed 0xff 0x00 is the byte 0xff, and
+// the first other marker ends them.
+class JpegBits {
+ public:
+  JpegBits(std::span<const unsigned char> b, std::size_t at) : b_(b), at_(at) {}
+
+  // The next bit; false once the bytes before the marker are used up.
+  bool bit(unsigned* out) {
+    if (left_ == 0) {
+      if (!nextByte()) return false;
+    }
+    --left_;
+    *out = (byte_ >> left_) & 1u;
+    return true;
+  }
+  bool bits(int n, unsigned* out) {
+    *out = 0;
+    for (int i = 0; i < n; ++i) {
+      unsigned one = 0;
+      if (!bit(&one)) return false;
+      *out = *out << 1 | one;
+    }
+    return true;
+  }
+  // After an interval: whether a restart marker ends its bytes; if so, reading goes on after it.
+  bool restart() {
+    while (nextByte()) {}
+    const std::size_t marker = markerAt();
+    if (marker >= b_.size() || b_[marker] < 0xd0 || b_[marker] > 0xd7) return false;
+    at_ = marker + 1;
+    left_ = 0;
+    return true;
+  }
+
+ private:
+  // Where the marker's code is when at_ stands on 0xff (fill bytes skipped), else past the end.
+  std::size_t markerAt() const {
+    std::size_t m = at_ + 1;
+    while (m < b_.size() && b_[m] == 0xff) ++m;
+    return at_ < b_.size() && b_[at_] == 0xff ? m : b_.size();
+  }
+  bool nextByte() {
+    if (at_ >= b_.size()) return false;
+    if (b_[at_] == 0xff) {
+      if (at_ + 1 >= b_.size() || b_[at_ + 1] != 0x00) return false;  // a marker (or the end)
+      byte_ = 0xff;
+      at_ += 2;
+    } else {
+      byte_ = b_[at_++];
+    }
+    left_ = 8;
+    return true;
+  }
+
+  std::span<const unsigned char> b_;
+  std::size_t at_;
+  unsigned byte_ = 0;
+  int left_ = 0;
+};
+
+enum class Walk { Whole, RanOut, DecoderRefuses };
+
+// One symbol of the table; DecoderRefuses for a code the table does not have (stb_image stops there
+// with an error of its own).
+Walk jpegSymbol(JpegBits& in, const JpegTable& t, unsigned* symbol) {
+  unsigned code = 0, first = 0;
+  std::size_t index = 0;
+  for (int length = 1; length <= 16; ++length) {
+    unsigned one = 0;
+    if (!in.bit(&one)) return Walk::RanOut;
+    code = code << 1 | one;
+    if (code - first < t.counts[length]) {
+      *symbol = t.symbols[index + (code - first)];
+      return Walk::Whole;
+    }
+    index += t.counts[length];
+    first = (first + t.counts[length]) << 1;
+  }
+  return Walk::DecoderRefuses;
+}
+
+// One 8x8 block of a sequential scan: its DC difference, then AC runs up to the end of the block.
+Walk jpegBlock(JpegBits& in, const JpegTable& dc, const JpegTable& ac) {
+  unsigned t = 0, extra = 0;
+  if (const Walk w = jpegSymbol(in, dc, &t); w != Walk::Whole) return w;
+  if (t > 15) return Walk::DecoderRefuses;
+  if (!in.bits(static_cast<int>(t), &extra)) return Walk::RanOut;
+  for (unsigned k = 1; k < 64;) {
+    unsigned rs = 0;
+    if (const Walk w = jpegSymbol(in, ac, &rs); w != Walk::Whole) return w;
+    const unsigned size = rs & 15, run = rs >> 4;
+    if (size == 0) {
+      if (rs != 0xf0) break;  // the end of the block
+      k += 16;
+      continue;
+    }
+    k += run + 1;
+    if (!in.bits(static_cast<int>(size), &extra)) return Walk::RanOut;
+  }
+  return Walk::Whole;
+}
+
+struct JpegComponent {
+  unsigned id = 0, h = 1, v = 1;
+};
+struct JpegFrame {
+  bool seen = false;
+  unsigned width = 0, height = 0;
+  std::vector<JpegComponent> components;
+};
+
+// Every block of a sequential scan whose header ends at `at`, read as stb_image reads them. A damaged
+// file whose scan data ends before its blocks do leaves stb_image decoding the zero bits it pads with,
+// and shifting its bit buffer by more than its width there: such a scan is refused. Restart intervals
+// end at their markers; one that does not end at a restart marker ends the scan, as it does for stb.
+Walk jpegScanBlocks(std::span<const unsigned char> b, std::size_t header, std::size_t at, const JpegFrame& frame,
+                    const JpegTable (&tables)[2][4], unsigned restartInterval) {
+  const std::size_t count = b[header + 4];
+  std::vector<std::size_t> order;
+  std::vector<unsigned> dc, ac;
+  for (std::size_t c = 0; c < count; ++c) {
+    const unsigned id = b[header + 5 + 2 * c], use = b[header + 6 + 2 * c];
+    std::size_t which = 0;
+    while (which < frame.components.size() && frame.components[which].id != id) ++which;
+    if (which == frame.components.size() || (use >> 4) > 3 || (use & 15) > 3) return Walk::DecoderRefuses;
+    order.push_back(which);
+    dc.push_back(use >> 4);
+    ac.push_back(use & 15);
+  }
+  unsigned hMax = 1, vMax = 1;
+  for (const JpegComponent& c : frame.components) {
+    if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4) return Walk::DecoderRefuses;
+    hMax = std::max(hMax, c.h);
+    vMax = std::max(vMax, c.v);
+  }
+  JpegBits in(b, at);
+  unsigned todo = restartInterval ? restartInterval : UINT_MAX;
+  // After each unit between restarts: false when the scan ends there.
+  auto unitDone = [&] {
+    if (--todo > 0) return true;
+    todo = restartInterval ? restartInterval : UINT_MAX;
+    return in.restart();
+  };
+  const auto block = [&](std::size_t k) { return jpegBlock(in, tables[0][dc[k]], tables[1][ac[k]]); };
+  if (count == 1) {
+    const JpegComponent& c = frame.components[order[0]];
+    const std::size_t w = ((frame.width * c.h + hMax - 1) / hMax + 7) / 8;
+    const std::size_t h = ((frame.height * c.v + vMax - 1) / vMax + 7) / 8;
+    for (std::size_t i = 0; i < w * h; ++i) {
+      if (const Walk walk = block(0); walk != Walk::Whole) return walk;
+      if (!unitDone()) return Walk::Whole;
+    }
+    return Walk::Whole;
+  }
+  const std::size_t mcus = std::size_t((frame.width + 8 * hMax - 1) / (8 * hMax)) * ((frame.height + 8 * vMax - 1) / (8 * vMax));
+  for (std::size_t m = 0; m < mcus; ++m) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const JpegComponent& c = frame.components[order[k]];
+      for (unsigned i = 0; i < c.h * c.v; ++i) {
+        if (const Walk walk = block(k); walk != Walk::Whole) return walk;
+      }
+    }
+    if (!unitDone()) return Walk::Whole;
+  }
+  return Walk::Whole;
+}
+
+// stb_image trusts three things of a JPEG that a damaged file can break: it builds a Huffman table
+// from its declared code counts without checking that they name at most 256 symbols (and writes past
+// the table when they name more), it decodes a scan with the tables the scan names whether or not
+// the file ever defined them (and reads past an empty one), and it decodes a sequential scan's blocks
+// past the end of its data (see jpegScanBlocks). Every table and scan of the file (progressive files
+// have tables between their scans) is checked first, the scans' blocks too when `blocks` is set (once
+// the picture's size is known to be sane); an empty string when all are sound, else why not.
+std::string jpegProblem(std::span<const unsigned char> b, bool blocks) {
   const std::size_t n = b.size();
-  bool defined[2][4] = {};  // [DC, AC][table id]
+  JpegTable tables[2][4];  // [DC, AC][table id]
+  JpegFrame frame;
+  unsigned restartInterval = 0;
   bool progressive = false;
   std::size_t at = 0;
   while (at + 1 < n) {
@@ -43,15 +222,30 @@ std::string jpegTablesProblem(std::span<const unsigned char> b) {
     if (length < 2 || at + 2 + length > n) return "a segment runs past the end of the file";
     const std::size_t end = at + 2 + length;
     if (marker == 0xc2) progressive = true;
+    if ((marker == 0xc0 || marker == 0xc1 || marker == 0xc2) && length >= 8) {
+      frame = {};
+      frame.seen = true;
+      frame.height = unsigned(b[at + 5]) << 8 | b[at + 6];
+      frame.width = unsigned(b[at + 7]) << 8 | b[at + 8];
+      for (std::size_t c = 0; c < b[at + 9] && at + 12 + 3 * c < end; ++c) {
+        frame.components.push_back({b[at + 10 + 3 * c], unsigned(b[at + 11 + 3 * c]) >> 4, b[at + 11 + 3 * c] & 15u});
+      }
+    }
+    if (marker == 0xdd && length == 4) restartInterval = unsigned(b[at + 4]) << 8 | b[at + 5];
     if (marker == 0xc4) {
       for (std::size_t t = at + 4; t < end;) {
         if (t + 17 > end) return "a Huffman table runs past its segment";
         std::size_t symbols = 0;
         for (int i = 1; i <= 16; ++i) symbols += b[t + i];
         if (symbols > 256) return "a Huffman table names more than 256 symbols";
-        if ((b[t] >> 4) <= 1) defined[b[t] >> 4][b[t] & 3] = true;
+        if (t + 17 + symbols > end) return "a Huffman table runs past its segment";
+        if ((b[t] >> 4) <= 1) {
+          JpegTable& table = tables[b[t] >> 4][b[t] & 3];
+          table.defined = true;
+          std::memcpy(table.counts + 1, &b[t + 1], 16);
+          std::memcpy(table.symbols, &b[t + 17], symbols);
+        }
         t += 17 + symbols;
-        if (t > end) return "a Huffman table runs past its segment";
       }
     }
     if (marker == 0xda) {
@@ -59,11 +253,15 @@ std::string jpegTablesProblem(std::span<const unsigned char> b) {
       if (at + 5 + 2 * components + 3 > end) return "a scan header runs past its segment";
       const bool dcScan = b[at + 5 + 2 * components] == 0;  // spectral start 0
       for (std::size_t c = 0; c < components; ++c) {
-        const unsigned char tables = b[at + 6 + 2 * c];
+        const unsigned char use = b[at + 6 + 2 * c];
         const bool needsDc = !progressive || dcScan, needsAc = !progressive || !dcScan;
-        if ((needsDc && !defined[0][(tables >> 4) & 3]) || (needsAc && !defined[1][tables & 3])) {
+        if ((needsDc && !tables[0][(use >> 4) & 3].defined) || (needsAc && !tables[1][use & 3].defined)) {
           return "a scan uses a Huffman table the file does not define";
         }
+      }
+      if (blocks && !progressive && frame.seen && components >= 1 && components <= 4 &&
+          jpegScanBlocks(b, at, end, frame, tables, restartInterval) == Walk::RanOut) {
+        return "a scan's data ends before its blocks do";
       }
     }
     at = end;
@@ -95,7 +293,7 @@ std::optional<ImageSize> inspectPng(std::span<const unsigned char> bytes, std::s
   // A JPEG's tables are checked before stb_image reads any of them (it takes any file that starts with
   // a marker, fill bytes before its start-of-image included, for one).
   if (bytes[0] == 0xff) {
-    if (const std::string problem = jpegTablesProblem(bytes); !problem.empty()) {
+    if (const std::string problem = jpegProblem(bytes, false); !problem.empty()) {
       return fail("corrupt JPEG (" + problem + ")");
     }
   }
@@ -113,6 +311,11 @@ std::optional<ImageSize> inspectPng(std::span<const unsigned char> bytes, std::s
   if (bytes[0] == 0xff && std::size_t(w) * std::size_t(h) > bytes.size() * kJpegPixelsPerByte) {
     return fail("corrupt JPEG (" + std::to_string(w) + "x" + std::to_string(h) + " pixels in " +
                 std::to_string(bytes.size()) + " bytes)");
+  }
+  if (bytes[0] == 0xff) {
+    if (const std::string problem = jpegProblem(bytes, true); !problem.empty()) {
+      return fail("corrupt JPEG (" + problem + ")");
+    }
   }
   // stb_image reserves room for a PNG data chunk by its declared length before it reads the chunk, so
   // a few hundred damaged bytes could ask for 2 GiB: refuse a chunk that runs past the end first.

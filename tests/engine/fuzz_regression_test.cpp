@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets.h"
 #include "engine/font.h"
 #include "engine/image.h"
 #include "fixtures/image_write.h"
+#include "fixtures/log_capture.h"
 
 namespace hz {
 namespace {
@@ -92,6 +94,44 @@ TEST(FuzzRegression, DamagedJpegTablesAndSizesAreRefused) {
     std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + static_cast<std::ptrdiff_t>(c.at));
     EXPECT_FALSE(decodePng(bad, &why)) << c.why;
     EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+  }
+}
+
+// A baseline JPEG whose scan data ends before its blocks do (the fuzzer's, with a damaged table that
+// makes the blocks read more bits than the scan has) left stb_image decoding past the end, where it
+// shifted its bit buffer by 33, which the sanitizers stop on. Such a file is refused before stb_image
+// reads it, with one line naming it; a picture cut short in its scan data is too, and the picture as
+// written still decodes.
+TEST(FuzzRegression, JpegWhoseScanDataEndsBeforeItsBlocksIsRefusedWithOneLine) {
+  AssetStore fixtures(HOWZAT_SOURCE_DIR "/tests/engine/fixtures");
+  {
+    test::LogCapture logs;
+    const Image img = loadImage(fixtures, "jpeg-scan-ends-early.jpg");
+    EXPECT_TRUE(img.empty());
+    ASSERT_EQ(logs.lines.size(), 1u);
+    EXPECT_EQ(logs.lines[0], "Could not load picture \"jpeg-scan-ends-early.jpg\": corrupt JPEG (a scan's data ends "
+                             "before its blocks do)");
+  }
+
+  std::vector<unsigned char> rgb;
+  for (int i = 0; i < 48 * 40; ++i) {
+    rgb.insert(rgb.end(), {static_cast<unsigned char>(i * 37), static_cast<unsigned char>(i * 11), 160});
+  }
+  const std::vector<unsigned char> good = test::encodeJpeg(48, 40, rgb, 95);
+  std::string why;
+  ASSERT_TRUE(decodePng(good, &why)) << why;
+  const std::vector<unsigned char> sos{0xff, 0xda};
+  const auto scan = std::search(good.begin(), good.end(), sos.begin(), sos.end());
+  ASSERT_NE(scan, good.end());
+  const std::size_t data = static_cast<std::size_t>(scan - good.begin()) + 2 + (std::size_t(scan[2]) << 8 | scan[3]);
+  ASSERT_LT(data + 200, good.size());
+  // Cut at a few places inside the scan data, each closed with the end-of-image marker.
+  for (const std::size_t keep : {std::size_t(1), (good.size() - data) / 2, good.size() - data - 40}) {
+    std::vector<unsigned char> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(data + keep));
+    if (cut.back() == 0xff) cut.pop_back();
+    cut.insert(cut.end(), {0xff, 0xd9});
+    EXPECT_FALSE(decodePng(cut, &why)) << keep;
+    EXPECT_EQ(why, "corrupt JPEG (a scan's data ends before its blocks do)") << keep;
   }
 }
 
