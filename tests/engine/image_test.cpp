@@ -8,6 +8,7 @@
 
 #include "fixtures/image_write.h"
 #include "fixtures/log_capture.h"
+#include "fixtures/test_folder.h"
 
 namespace hz {
 namespace {
@@ -128,8 +129,7 @@ TEST(DecodePng, FlippedBytesNeverCrash) {
 }
 
 TEST(LoadImage, MissingOrCorruptIsOneLineAndAnEmptyPicture) {
-  const fs::path root = fs::path(::testing::TempDir()) / "image_test_assets";
-  fs::create_directories(root);
+  const fs::path root = test::freshTestFolder("image_test_assets");
   std::ofstream(root / "Corrupt.png", std::ios::binary) << "\x89PNG garbage";
   {
     const auto png = encodePng(3, 2, 4, samplePixels());
@@ -191,8 +191,7 @@ TEST(InspectPng, SizesPastTheCapAreRefusedAndTheDecodedSizeIsTheSize) {
   EXPECT_EQ(size->height, image->height);
   EXPECT_EQ(image->width, 4096);
 
-  const fs::path root = fs::path(::testing::TempDir()) / "image_test_lying";
-  fs::create_directories(root);
+  const fs::path root = test::freshTestFolder("image_test_lying");
   std::ofstream(root / "Pause.png", std::ios::binary)
       .write(reinterpret_cast<const char*>(lying.data()), static_cast<std::streamsize>(lying.size()));
   AssetStore assets(root.string());

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "fixtures/log_capture.h"
+#include "fixtures/test_folder.h"
 
 namespace hz {
 namespace {
@@ -137,8 +138,7 @@ TEST(ParticleConfig, OtherEmitterTypesRunAsGravityWithOneLine) {
 }
 
 TEST(ParticleConfig, LoadingReportsOneLineNamingTheFile) {
-  const fs::path root = fs::path(::testing::TempDir()) / "particle_assets";
-  fs::create_directories(root);
+  const fs::path root = test::freshTestFolder("particle_assets");
   std::ofstream(root / "Good.plist") << plist("<key>maxParticles</key><integer>42</integer>");
   std::ofstream(root / "Bad.plist") << plist("<key>maxParticles</key><integer>lots</integer>");
   std::ofstream(root / "Cut.plist") << plist("").substr(0, 30);
