@@ -82,8 +82,12 @@ void Playarea::Tick() {
   // Told to a screen reader at 10 and 5, as the frame starts blinking and near the end.
   if (countdown == 10 || countdown == 5) announce("Countdown " + std::to_string(countdown));
   if (countdown <= 0) {
-    // Time over ends the question as a verdict does: nothing of its reveal still to come runs.
+    // Time over ends the question as a verdict does: nothing still to come of its reveal or of an
+    // open lifeline runs, and the lifeline closes now.
     question.end();
+    CloseLifeline();
+    HidePhoneAFriendLifeLine();
+    lifelineOpen = false;
     hz::AudioFront& audio = hz::engine().audio();
     audio.stopEffect(ringToneSoundId);
     audio.stopEffect(musicSoundId);

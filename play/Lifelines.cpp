@@ -61,8 +61,8 @@ float drawShare(double low, double span) {
   return static_cast<float>(low + span * static_cast<double>(r) / 4294967295.0);
 }
 
-// Bar 0's pumps are over: the bars settle on the audience's shares, and 5 s later the poll closes.
-// Only bar 0's call-back acts.
+// Bar 0's pumps are over: the bars settle on the audience's shares (the poll closes 5 s later, see
+// UsedAudiancePoll). Only bar 0's call-back acts.
 void audiancePollCallBack(Playarea& screen, int bar) {
   if (bar != 0) return;
   hz::engine().audio().resumeEffect(screen.musicSoundId);
@@ -92,11 +92,6 @@ void audiancePollCallBack(Playarea& screen, int bar) {
     }
   }
   hz::debugLog("%d %f", right, static_cast<double>(rightShare));
-
-  screen.runAction(sequence(delay(5.0), call([&screen] {
-                              screen.lifelineOpen = false;
-                              screen.CloseLifeline();
-                            })));
 
   // Every bar, the right one included, stops pumping before it is set, so it ends on its share.
   std::size_t next = 0;
@@ -183,7 +178,17 @@ void Playarea::UsedAudiancePoll() {
     const int bar = static_cast<int>(k);
     pollBars[k]->runAction(
         sequence(repeat(sequence(scaleTo(1.0, 0.0f, 1.0f), scaleTo(1.0, 1.0f, 1.0f), delay(pause)), 3),
-                 call([this, bar] { audiancePollCallBack(*this, bar); })));
+                 call([this, bar] {
+                   // The poll's close is a step of the question: whatever ends the question drops it.
+                   // (Scheduled first: the call-back stops this bar's actions, this call among them.)
+                   if (bar == 0) {
+                     question.after(5.0, [this] {
+                       lifelineOpen = false;
+                       CloseLifeline();
+                     });
+                   }
+                   audiancePollCallBack(*this, bar);
+                 })));
   }
 }
 
@@ -218,10 +223,11 @@ void Playarea::ShowPhoneAFriendLifeLine() {
   phonePanel->addChild(says, 1);
   announce(std::string(pictureWords("LifeLine_3.png")) + ": " + letter->string());
 
-  runAction(sequence(delay(7.0), call([this] {
-                       HidePhoneAFriendLifeLine();
-                       lifelineOpen = false;
-                     })));
+  // The call's end is a step of the question: whatever ends the question drops it.
+  question.after(7.0, [this] {
+    HidePhoneAFriendLifeLine();
+    lifelineOpen = false;
+  });
 }
 
 void Playarea::HidePhoneAFriendLifeLine() {

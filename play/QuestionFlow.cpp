@@ -207,8 +207,8 @@ void Playarea::AnswerTap(int k) {
 }
 
 void Playarea::VerifyAnswer() {
-  // The verdict ends the question: the steps of its reveal still to come (boxes, music, countdown,
-  // input) are dropped.
+  // The verdict ends the question: the steps still to come of its reveal (boxes, music, countdown,
+  // input) and of an open lifeline (its close) are dropped, and the lifeline closes now.
   question.end();
   stage = QuestionStage::Judged;
   HideTimer();
@@ -216,6 +216,7 @@ void Playarea::VerifyAnswer() {
   hz::engine().audio().stopEffect(musicSoundId);
   CloseLifeline();
   HidePhoneAFriendLifeLine();
+  lifelineOpen = false;
   DisabledTouch();
 
   const int level = CurrentQuestion - 1;

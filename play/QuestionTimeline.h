@@ -1,9 +1,9 @@
 // The timed steps of the question on the play screen — the reveal's boxes, music, bottom panel and
-// start of the countdown, and the call-back that follows a right verdict — kept by one owner, so that
-// whatever ends the question (its verdict, time over, the home button, the back key) drops every step
-// still to come with one call. A step is a call-back run once, on the screen's clock: it stands still
-// while the game is paused and goes with the screen. An animation a step starts on a node is that
-// node's own and runs to its end.
+// start of the countdown, the close of an open audience poll or phone call, and the call-back that
+// follows a right verdict — kept by one owner, so that whatever ends the question (its verdict, time
+// over, the home button, the back key) drops every step still to come with one call. A step is a
+// call-back run once, on the screen's clock: it stands still while the game is paused and goes with
+// the screen. An animation a step starts on a node is that node's own and runs to its end.
 //
 //   QuestionTimeline timeline(screen);          // the screen's clock
 //   timeline.after(3.0, [&] { box->setVisible(true); });

@@ -528,7 +528,7 @@ TEST_P(LifelineCall, FriendNamesTheRightLetterAndTheCallEndsAfterSevenSeconds) {
 INSTANTIATE_TEST_SUITE_P(Rights, LifelineCall, ::testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return std::string(1, static_cast<char>('A' + info.param)); });
 
-TEST(LifelinePlay, VerdictDuringTheCallStopsTheRingAndTheLaterCloseOnlyRepeatsIt) {
+TEST(LifelinePlay, VerdictDuringTheCallStopsTheRingAndClosesIt) {
   PlaySession s;
   s.at(kShown + 1);
   const int right = s.right();
@@ -542,12 +542,78 @@ TEST(LifelinePlay, VerdictDuringTheCallStopsTheRingAndTheLaterCloseOnlyRepeatsIt
   bool stopped = false;
   for (const Json& e : GameDriver::events(s.g.audio(), "stopEffect")) stopped |= e["id"].integer() == ring;
   EXPECT_TRUE(stopped);
-  EXPECT_TRUE(s.game()["lifelineOpen"].boolean()) << "cleared by the call's own close";
+  EXPECT_FALSE(s.game()["lifelineOpen"].boolean()) << "closed with the question";
   s.run(0.5);
   EXPECT_EQ(s.g.node("phonePanel")["pos"][1].num(), -1000);
-  s.run(5.5);
-  EXPECT_FALSE(s.game()["lifelineOpen"].boolean());
 }
+
+// A verdict while the poll or the call is open ends it with the question: the display closes at the
+// verdict, and nothing of it runs afterwards, in the next question neither (its close used to come up
+// to 13.1 s after the poll was used and 7 s after the call began, while the next question can be on
+// screen 4.3 s after a quick verdict: it resumed the sound id of the question music and slid the
+// closed display away again).
+struct OpenAtVerdict {
+  const char* name;
+  int lifeline;        // 1 the poll, 2 the call
+  double verdictAfter;  // seconds after it was used
+};
+
+void PrintTo(const OpenAtVerdict& c, std::ostream* os) { *os << c.name; }
+
+class LifelineEndsWithItsQuestion : public ::testing::TestWithParam<OpenAtVerdict> {};
+
+TEST_P(LifelineEndsWithItsQuestion, NothingOfItRunsAfterTheVerdict) {
+  const OpenAtVerdict& c = GetParam();
+  PlaySession s;
+  s.at(kShown + 1);
+  const int right = s.right();
+  s.useLifeline(c.lifeline);
+  const int ring = s.game()["ringToneSoundId"].integer();
+  s.run(c.verdictAfter);
+  ASSERT_TRUE(s.game()["lifelineOpen"].boolean());
+  s.tapAnswer(right);
+  s.g.tapNode("yesButton");
+  s.run(0.2);
+  s.run(0.5);  // the displays' slides away are over
+  s.g.audio();
+
+  // Frame by frame for 14 s of game time from here, on to the next question once its popup offers it.
+  bool next = false;
+  std::string moved, open;  // the first frame at which a display moved, or was open
+  for (int frame = 0; frame < 14 * 60; ++frame) {
+    s.g.frames(1);
+    if (!next && !s.popups("RightAnswerPopup").empty() && s.g.node("nextButton")["visible"].boolean()) {
+      s.g.tapNode("nextButton");
+      next = true;
+    }
+    for (const char* panel : {"pollPanel", "phonePanel"}) {
+      if (moved.empty() && s.g.node(panel)["actions"].integer() != 0) {
+        moved = std::string(panel) + " " + std::to_string(frame) + " frames on" + (next ? ", in the next question" : "");
+      }
+    }
+    if (open.empty() && s.game()["lifelineOpen"].boolean()) open = std::to_string(frame) + " frames on";
+  }
+  EXPECT_EQ(moved, "") << "a closed display slides again";
+  EXPECT_EQ(open, "") << "lifelineOpen";
+  const Json later = s.g.audio();
+  EXPECT_TRUE(GameDriver::events(later, "resumeEffect").empty()) << "no sound is resumed by the closed display";
+  for (const Json& e : GameDriver::events(later, "stopEffect")) {
+    EXPECT_NE(e["id"].integer(), ring) << "the ring tone was stopped at the verdict, once";
+  }
+  EXPECT_EQ(s.g.node("pollPanel")["pos"][1].num(), -500);
+  EXPECT_EQ(s.g.node("phonePanel")["pos"][1].num(), -1000);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(CurrentQuestion, 2);
+  EXPECT_EQ(s.game()["phase"].str(), "answering") << "the next question plays as usual";
+  EXPECT_EQ(GameDriver::events(later, "playEffect", "AfterQuestionMusic.mp3").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, LifelineEndsWithItsQuestion,
+                         ::testing::Values(OpenAtVerdict{"PollWhilePumping", 1, 1.0},
+                                           OpenAtVerdict{"PollShowingShares", 1, 8.3},
+                                           OpenAtVerdict{"CallJustBegun", 2, 1.0},
+                                           OpenAtVerdict{"CallAboutToEnd", 2, 6.5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // 50:50, over seeds that put the right answer in different places.
 class LifelineFiftyFifty : public ::testing::TestWithParam<std::uint32_t> {};
