@@ -238,14 +238,20 @@ TEST_F(Programs, TheWebServerTakesAHostAndSaysWhenItsPortIsTaken) {
   EXPECT_EQ(busy.err, "serve.py: cannot serve on 127.0.0.1 port " + port +
                           ": Address already in use; give another with --port N (make web WEB_PORT=N)\n");
 
-  // Served until the timeout ends it (exit 124).
-  const Process loopback = runProgram({"/usr/bin/timeout", "2", "/usr/bin/python3", serve, "--host", "127.0.0.1",
-                                       "--port", "0", "--dir", tmp_.string()});
-  EXPECT_EQ(loopback.exitCode, 124) << loopback.err;
+  // Serving: its first line, and it is still serving when it is stopped after that line (ended by
+  // SIGTERM, not on its own). The line is waited for as long as a loaded machine may take.
+  const auto firstLineWhileServing = [&](const char* host) {
+    return runProgram({"/bin/bash", "-c",
+                       "coproc S { exec \"$@\"; }; IFS= read -r -t 120 line <&\"${S[0]}\"; got=$?; "
+                       "kill \"$S_PID\"; wait \"$S_PID\"; ended=$?; printf '%s\\n' \"$line\"; "
+                       "[ $got -eq 0 ] && [ $ended -eq 143 ]",
+                       "bash", "/usr/bin/python3", serve, "--host", host, "--port", "0", "--dir", tmp_.string()});
+  };
+  const Process loopback = firstLineWhileServing("127.0.0.1");
+  EXPECT_EQ(loopback.exitCode, 0) << loopback.err;
   EXPECT_THAT(loopback.out, ::testing::StartsWith("Howzat: http://127.0.0.1:"));
-  const Process everywhere = runProgram({"/usr/bin/timeout", "2", "/usr/bin/python3", serve, "--host", "0.0.0.0",
-                                         "--port", "0", "--dir", tmp_.string()});
-  EXPECT_EQ(everywhere.exitCode, 124) << everywhere.err;
+  const Process everywhere = firstLineWhileServing("0.0.0.0");
+  EXPECT_EQ(everywhere.exitCode, 0) << everywhere.err;
   EXPECT_THAT(everywhere.out, HasSubstr("(and on this machine's network: "));
 }
 

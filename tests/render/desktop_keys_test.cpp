@@ -17,11 +17,13 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/json.h"
+#include "support/virtual_display.h"
 
 extern char** environ;
 
@@ -174,21 +176,13 @@ class DesktopKeys : public ::testing::Test {
     ASSERT_TRUE(keys.load()) << "libX11 and libXtst are needed (scripts/apt-packages.txt)";
     dir = std::filesystem::temp_directory_path() / ("howzat-keys-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    // A display of this process's own, free of any other's.
-    for (int n = 200 + getpid() % 3000;; ++n) {
-      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-          std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-        continue;
-      }
-      display = ":" + std::to_string(n);
-      break;
-    }
-    ASSERT_TRUE(server.start({"/usr/bin/Xvfb", display, "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, {}, false));
-    for (int i = 0; i < 200 && !keys.display; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(server.display.empty()) << server.error;
+    display = server.display;
+    for (int i = 0; i < 600 && !keys.display; ++i) {
       keys.display = keys.openDisplay(display.c_str());
+      if (!keys.display) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ASSERT_NE(keys.display, nullptr) << "Xvfb did not start on " << display;
+    ASSERT_NE(keys.display, nullptr) << "cannot open the display " << display;
 
     script = (dir / "commands").string();
     ASSERT_EQ(mkfifo(script.c_str(), 0600), 0);
@@ -212,7 +206,6 @@ class DesktopKeys : public ::testing::Test {
     // Xlib ends the process when its server goes away under an open display.
     if (keys.display) keys.closeDisplay(keys.display);
     keys.display = nullptr;
-    server.stop();
     std::filesystem::remove_all(dir);
   }
 
@@ -225,15 +218,33 @@ class DesktopKeys : public ::testing::Test {
     EXPECT_TRUE(j["ok"].boolean()) << line << " -> " << reply;
     return j;
   }
-  // Real keys reach the window between frames: a few frames let SDL read them.
-  Json afterKey(const char* keysym, bool shift = false) {
-    keys.press(keysym, shift);
-    cmd("frames 5");
-    return cmd("state");
+  // A real key reaches the window through the X server, in the server's time, while the game runs
+  // its frames as fast as it can: after a press the game runs a frame at a time, a little apart in
+  // real time, until its state shows the key (`took`), for at most a minute of real time. The state
+  // then.
+  Json untilKeyTaken(const std::function<bool(const Json&)>& took, const std::string& what) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    Json state;
+    do {
+      cmd("frames 1");
+      state = cmd("state");
+      if (took(state)) return state;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < until);
+    ADD_FAILURE() << "the game did not take the key: " << what;
+    return state;
+  }
+  Json afterKey(const char* keysym, const std::function<bool(const Json&)>& took) {
+    keys.press(keysym);
+    return untilKeyTaken(took, keysym);
+  }
+  static std::function<bool(const Json&)> phaseIs(const std::string& phase) {
+    return [phase](const Json& s) { return s["game"]["phase"].str() == phase; };
   }
 
   XKeys keys;
-  Child server, game;
+  testx::VirtualDisplay server;
+  Child game;
   std::filesystem::path dir;
   std::string display, script;
   int commands = -1;
@@ -244,8 +255,8 @@ TEST_F(DesktopKeys, AQuestionIsAnsweredAndItsPopupConfirmedByKeys) {
   cmd("step 0.5");
   ASSERT_TRUE(keys.focus("Howzat")) << "no window titled Howzat on " << display;
   // The menu: Tab finds Play, Enter takes it.
-  EXPECT_EQ(afterKey("Tab")["focus"].str(), "playButton");
-  keys.press("Return");
+  EXPECT_EQ(afterKey("Tab", [](const Json& s) { return !s["focus"].str().empty(); })["focus"].str(), "playButton");
+  afterKey("Return", [](const Json& s) { return s["scene"].str() != "MainScreen"; });
   cmd("wait phase answering 30");
   const Json game = cmd("state")["game"];
   const Json bank = cmd("bank");
@@ -255,26 +266,27 @@ TEST_F(DesktopKeys, AQuestionIsAnsweredAndItsPopupConfirmedByKeys) {
 
   // The answer by its letter, the lock popup's Yes by Y.
   const std::string letter(1, static_cast<char>('a' + right));
-  const Json asked = afterKey(letter.c_str());
+  const Json asked = afterKey(letter.c_str(), phaseIs("locking"));
   EXPECT_EQ(asked["game"]["phase"].str(), "locking");
   EXPECT_EQ(asked["game"]["chosenOption"].integer(), right);
   EXPECT_EQ(asked["focus"].str(), "ConfirmationPopup/yesButton");
-  keys.press("y");
-  cmd("step 0.3");  // Yes has the answer judged 0.2 s later
+  // Yes taken: the popup takes no more taps as it leaves, and has the answer judged 0.2 s later.
+  afterKey("y", [](const Json& s) { return !s["game"]["controls"]["ConfirmationPopup/yesButton"].boolean(); });
+  cmd("step 0.3");
   EXPECT_EQ(cmd("state")["game"]["phase"].str(), "verdict");
   cmd("wait phase popup 10");
   EXPECT_EQ(cmd("state")["game"]["CurrentQuestion"].integer(), 2);
 
   // The right-answer popup took the focus to Next Question; Enter takes it to the second question.
   EXPECT_EQ(cmd("state")["focus"].str(), "RightAnswerPopup/nextButton");
-  keys.press("Return");
+  afterKey("Return", phaseIs("revealing"));
   cmd("wait phase answering 30");
 
   // Escape under the lock popup closes it and the question goes on; Escape again leaves for the menu.
-  const Json second = afterKey("1");
+  const Json second = afterKey("1", phaseIs("locking"));
   EXPECT_EQ(second["game"]["phase"].str(), "locking");
-  EXPECT_EQ(afterKey("Escape")["game"]["phase"].str(), "answering");
-  keys.press("Escape");
+  EXPECT_EQ(afterKey("Escape", phaseIs("answering"))["game"]["phase"].str(), "answering");
+  afterKey("Escape", phaseIs("leaving"));
   cmd("wait scene MainScreen 5");
 }
 

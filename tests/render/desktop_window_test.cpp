@@ -1,4 +1,4 @@
-// The desktop program in a real window, under a virtual X server (xvfb-run, Mesa's software GL),
+// The desktop program in a real window, under a virtual X server (Xvfb, Mesa's software GL),
 // playing a protocol script: a frame whose picture is the same as the one on screen is ticked but
 // not drawn, a change is drawn in the very frame it happens (only where it changed, when the window
 // keeps its picture), and --draw-every-frame draws them all.
@@ -14,13 +14,14 @@
 
 #include "support/json.h"
 #include "support/process.h"
+#include "support/virtual_display.h"
 
 namespace hz::test {
 namespace {
 
 using testjson::Json;
 
-// Runs the desktop program on `script` (seed 1) with the `extra` options under xvfb-run and returns
+// Runs the desktop program on `script` (seed 1) with the `extra` options on a virtual display and returns
 // its stdout lines; its stderr goes to `err` when given.
 std::vector<std::string> runDesktop(const std::vector<std::string>& script, const std::vector<std::string>& extra,
                                     std::string* err = nullptr, const testproc::EnvChanges& env = {}) {
@@ -30,22 +31,22 @@ std::vector<std::string> runDesktop(const std::vector<std::string>& script, cons
     std::ofstream out(dir / "script.txt");
     for (const std::string& line : script) out << line << '\n';
   }
-  // The search for a free display starts from one of this process's own, so that runs side by side
-  // (ctest -j) do not race for the same one.
-  const std::string server = std::to_string(100 + getpid() % 5000);
-  std::vector<std::string> args = {"/usr/bin/xvfb-run", "-a", "-n", server, "-s", "-screen 0 1280x720x24",
-                                   std::string(HOWZAT_BINARY_DIR) + "/app/howzat", "--assets", HOWZAT_TEST_ASSET_DIR,
+  const testx::VirtualDisplay x;
+  EXPECT_FALSE(x.display.empty()) << x.error;
+  std::vector<std::string> args = {std::string(HOWZAT_BINARY_DIR) + "/app/howzat", "--assets", HOWZAT_TEST_ASSET_DIR,
                                    "--settings", (dir / "settings.txt").string(), "--seed", "1", "--script",
                                    (dir / "script.txt").string()};
   args.insert(args.end(), extra.begin(), extra.end());
   // Under the sanitizers the program's leak report is D-Bus's and X11's (SDL's window start-up), from
   // libraries unloaded before the report and so not to be suppressed by name: leak checking is off
   // for this one process, while every other test checks the engine's own memory in-process.
-  testproc::EnvChanges changes = {
-      {"ASAN_OPTIONS", "detect_leaks=0"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"SDL_AUDIODRIVER", "dummy"}};
+  testproc::EnvChanges changes = {{"DISPLAY", x.display.c_str()},
+                                  {"ASAN_OPTIONS", "detect_leaks=0"},
+                                  {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                                  {"SDL_AUDIODRIVER", "dummy"}};
   changes.insert(changes.end(), env.begin(), env.end());
   const testproc::Process p = testproc::runProgram(args, "", changes);
-  EXPECT_EQ(p.exitCode, 0) << args[6] << " under xvfb-run: " << p.err;
+  EXPECT_EQ(p.exitCode, 0) << args[0] << " on " << x.display << ": " << p.err;
   if (err) *err = p.err;
   std::filesystem::remove_all(dir);
   std::vector<std::string> lines;
