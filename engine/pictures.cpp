@@ -38,6 +38,13 @@ const Picture& Pictures::get(std::string_view name) {
 Image Pictures::pixels(std::uint32_t id) {
   Entry& e = entries_.at(id);
   if (e.broken) return {};
+  if (decoded_) {
+    if (std::optional<Image> given = decoded_(assets_.fileOf(e.picture.name));
+        given && given->width == e.picture.width && given->height == e.picture.height &&
+        given->rgba.size() == static_cast<std::size_t>(given->width) * given->height * 4) {
+      return std::move(*given);
+    }
+  }
   std::string why;
   auto decoded = decodePng(e.file, &why);
   if (!decoded) {

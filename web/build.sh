@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser version into build/web: the page, howzat.js + howzat.wasm, the asset packages
-# (howzat-first.data, howzat-menu.data, howzat-game.data), the manifest, the icons and the service
-# worker with its file list.
+# (howzat-first.data, howzat-menu.data, howzat-game.data), the picture decoder's worker, the manifest,
+# the icons and the service worker with its file list.
 #   web/build.sh            (then web/serve.py serves build/web)
 # Uses Debian's emscripten (no ports are fetched) through the web preset (build/wasm), which also
 # makes the built asset folder with the fonts.
@@ -34,10 +34,10 @@ rm -f "$out"/howzat*.data
 toc=$("$py" "$root/web/pack.py" "$stage" "$out" "$root/web/packages.txt")
 
 # The page and what it links to.
-cp "$root/web/manifest.webmanifest" "$root"/web/icon-*.png "$out/"
+cp "$root/web/manifest.webmanifest" "$root/web/decode.js" "$root"/web/icon-*.png "$out/"
 
 # The service worker caches every file of the folder; its version changes with any of them.
-files=(./ index.html page.js page.css manifest.webmanifest howzat.js howzat.wasm)
+files=(./ index.html page.js page.css manifest.webmanifest decode.js howzat.js howzat.wasm)
 for f in "$out"/howzat-*.data "$out"/icon-*.png; do files+=("$(basename "$f")"); done
 # The version: the built files and the page's sources (the page's three files are written below,
 # with it in them).

@@ -86,6 +86,43 @@
       return next();
     });
   }
+  // A package's pictures are decoded by the browser's own decoders, off the main thread
+  // (web/decode.js), before its files go in; the game takes their pixels from window.howzatDecoded
+  // (asset path -> {width, height, pixels}) and decodes none of them itself. Where the worker cannot
+  // run, or a picture does not decode in it, the game decodes the file.
+  var decoder = null, decoding = {}, decodeId = 0;
+  window.howzatDecoded = {};
+  function decoderGone() {
+    decoder = null;
+    Object.keys(decoding).forEach(function(id) { decoding[id]([]); });
+  }
+  try {
+    decoder = new Worker('decode.js');
+    decoder.onmessage = function(e) { if (decoding[e.data.id]) decoding[e.data.id](e.data.pictures); };
+    decoder.onerror = decoderGone;
+  } catch (e) {
+    decoder = null;
+  }
+  function decodePictures(pkg, bytes) {
+    var pictures = pkg.files.filter(function(f) { return /\.(png|jpe?g)$/i.test(f[0]); }).map(function(f) {
+      return {path: 'assets/' + f[0], bytes: bytes.slice(f[1], f[2]).buffer};
+    });
+    if (!decoder || !pictures.length) return Promise.resolve();
+    return new Promise(function(resolve) {
+      var id = ++decodeId;
+      // A worker that never answers holds nothing up for long: the game decodes what it lacks.
+      var late = setTimeout(function() { finish([]); }, 15000);
+      function finish(decoded) {
+        if (!decoding[id]) return;
+        delete decoding[id];
+        clearTimeout(late);
+        decoded.forEach(function(p) { window.howzatDecoded[p.path] = p; });
+        resolve();
+      }
+      decoding[id] = finish;
+      decoder.postMessage({id: id, pictures: pictures}, pictures.map(function(p) { return p.bytes; }));
+    });
+  }
   function install(pkg, bytes) {
     Module.FS_createPath('/', 'assets', true, true);
     pkg.files.forEach(function(f) {
@@ -114,10 +151,12 @@
     // The game sleeps between changes: each step of a package wakes it, in case it waits on one.
     var wake = function() { if (Module._howzat_wake) Module._howzat_wake(); };
     download(pkg, function(part) { window.howzatArrived[pkg.group] = Math.min(part, 0.99); wake(); }).then(function(bytes) {
-      install(pkg, bytes);
-      window.howzatArrived[pkg.group] = 1;
-      wake();
-      fetchFrom(k + 1, 2000);
+      return decodePictures(pkg, bytes).then(function() {
+        install(pkg, bytes);
+        window.howzatArrived[pkg.group] = 1;
+        wake();
+        fetchFrom(k + 1, 2000);
+      });
     }, function(e) {
       if (e.damaged) {
         console.log('[howzat] Loading: no good copy of ' + pkg.url + ' could be had (' + e.message + ')');
@@ -151,6 +190,8 @@
     preRun: [function() {
       Module.addRunDependency('howzat-first');
       first.then(function(bytes) {
+        return decodePictures(PACKAGES[0], bytes).then(function() { return bytes; });
+      }).then(function(bytes) {
         install(PACKAGES[0], bytes);
         Module.removeRunDependency('howzat-first');
         // The next package once the program is in too, so it takes no bandwidth from either.

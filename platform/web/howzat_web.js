@@ -2,8 +2,8 @@
 // the browser's back button and window.howzatCommand. The C++ side is platform/web/web_services.cpp
 // and platform/web/web.cpp.
 //
-// Sound: one AudioContext, made at start-up (browsers keep it suspended until the first touch, click
-// or key, when it is resumed). Each MP3 is read from the assets and decoded by the browser once, on
+// Sound: one AudioContext, made early in a task of its own (or on the first sound asked for, if that
+// comes first); browsers keep it suspended until the first touch, click or key, when it is resumed. Each MP3 is read from the assets and decoded by the browser once, on
 // its first play; one still downloading (the menu's music is in the second package) when it arrives. An effect is source -> gain -> stereo pan -> effects gain -> speakers, its
 // pitch the source's playback rate; music has a gain of its own. A pause remembers where the effect
 // was, so a resume goes on from there. An effect asked for before sound may start is dropped (it
@@ -43,22 +43,11 @@ var LibraryHowzat = {
     init: function() {
       if (typeof window === 'undefined') return;
       HowzatPage.mirrorInit();
-      var Ctx = window.AudioContext || window.webkitAudioContext;
-      try {
-        HowzatPage.ctx = Ctx ? new Ctx() : null;
-      } catch (e) {
-        HowzatPage.ctx = null;
-      }
-      var ctx = HowzatPage.ctx;
-      if (ctx) {
-        HowzatPage.effectsGain = ctx.createGain();
-        HowzatPage.effectsGain.connect(ctx.destination);
-        HowzatPage.musicGain = ctx.createGain();
-        HowzatPage.musicGain.connect(ctx.destination);
-      } else {
-        console.log('[howzat] Audio: this browser has no WebAudio; the game plays silent');
-      }
+      // The AudioContext is slow to make: in a task of its own once the page is idle, or when sound is
+      // first asked for, whichever is first.
+      setTimeout(HowzatPage.audio, 0);
       var gesture = function() {
+        var ctx = HowzatPage.audio();
         if (ctx && ctx.state !== 'running') ctx.resume();
         if (!HowzatPage.guardPushed) {
           HowzatPage.guardPushed = true;
@@ -81,6 +70,7 @@ var LibraryHowzat = {
       });
       // For tests and the curious: whether sound may play, and how many MP3s the browser has decoded.
       window.howzatAudioInfo = function() {
+        var ctx = HowzatPage.audio();
         var decoded = 0;
         Object.keys(HowzatPage.buffers).forEach(function(k) {
           if (HowzatPage.buffers[k].buffer) ++decoded;
@@ -102,6 +92,30 @@ var LibraryHowzat = {
           _free(p);
         }
       };
+    },
+
+    audioTried: false,
+
+    // The one AudioContext (null where the browser has no WebAudio), made on the first call.
+    audio: function() {
+      if (HowzatPage.audioTried) return HowzatPage.ctx;
+      HowzatPage.audioTried = true;
+      var Ctx = window.AudioContext || window.webkitAudioContext;
+      try {
+        HowzatPage.ctx = Ctx ? new Ctx() : null;
+      } catch (e) {
+        HowzatPage.ctx = null;
+      }
+      var ctx = HowzatPage.ctx;
+      if (ctx) {
+        HowzatPage.effectsGain = ctx.createGain();
+        HowzatPage.effectsGain.connect(ctx.destination);
+        HowzatPage.musicGain = ctx.createGain();
+        HowzatPage.musicGain.connect(ctx.destination);
+      } else {
+        console.log('[howzat] Audio: this browser has no WebAudio; the game plays silent');
+      }
+      return ctx;
     },
 
     mirrorInit: function() {
@@ -346,7 +360,7 @@ var LibraryHowzat = {
     var music = {loop: !!loop, source: null};
     HowzatPage.music = music;
     HowzatPage.musicPlaying = true;
-    if (!HowzatPage.ctx) return;
+    if (!HowzatPage.audio()) return;
     HowzatPage.load(file, function(buffer) {
       if (HowzatPage.music !== music) return;
       var source = HowzatPage.ctx.createBufferSource();
@@ -379,7 +393,7 @@ var LibraryHowzat = {
 
   howzat_audio_music_volume__deps: ['$HowzatPage'],
   howzat_audio_music_volume: function(v) {
-    if (HowzatPage.musicGain) HowzatPage.musicGain.gain.value = v;
+    if (HowzatPage.audio()) HowzatPage.musicGain.gain.value = v;
   },
 
   howzat_audio_music_playing__deps: ['$HowzatPage'],
@@ -389,7 +403,7 @@ var LibraryHowzat = {
 
   howzat_audio_play_effect__deps: ['$HowzatPage'],
   howzat_audio_play_effect: function(id, path, loop, pitch, pan, gain) {
-    var ctx = HowzatPage.ctx;
+    var ctx = HowzatPage.audio();
     if (!ctx || (!loop && !HowzatPage.running())) return;
     var fx = {id: id, loop: !!loop, rate: pitch > 0 ? pitch : 1, offset: 0, paused: false, source: null,
               buffer: null, startedAt: 0};
@@ -429,7 +443,7 @@ var LibraryHowzat = {
 
   howzat_audio_effects_volume__deps: ['$HowzatPage'],
   howzat_audio_effects_volume: function(v) {
-    if (HowzatPage.effectsGain) HowzatPage.effectsGain.gain.value = v;
+    if (HowzatPage.audio()) HowzatPage.effectsGain.gain.value = v;
   },
 
   howzat_host_open_url: function(url) {
@@ -476,6 +490,22 @@ var LibraryHowzat = {
     } catch (e) {
       return HowzatPage.string('localStorage refused the write (' + e.message + ')');
     }
+  },
+
+  // A picture the page has decoded (web/page.js), handed over once: its width * height * 4 bytes in
+  // memory the caller frees, its size in wh[0], wh[1]; 0 for none.
+  howzat_page_take_picture__deps: ['malloc'],
+  howzat_page_take_picture: function(path, wh) {
+    var key = UTF8ToString(path), decoded = window.howzatDecoded || {};
+    var p = decoded[key];
+    delete decoded[key];
+    if (!p || p.width <= 0 || p.height <= 0 || p.pixels.byteLength !== p.width * p.height * 4) return 0;
+    var rgba = _malloc(p.pixels.byteLength);
+    if (!rgba) return 0;
+    HEAPU8.set(new Uint8Array(p.pixels), rgba);
+    HEAP32[wh >> 2] = p.width;
+    HEAP32[(wh >> 2) + 1] = p.height;
+    return rgba;
   },
 
   howzat_page_log: function(line) {

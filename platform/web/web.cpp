@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "engine/json.h"
 #include "engine/keys.h"
 #include "engine/log.h"
+#include "engine/pictures.h"
 #include "engine/redraw.h"
 #include "engine/window.h"
 #include "platform/gles2/presenter.h"
@@ -34,6 +36,7 @@ double howzat_page_assets_arrived(const char* group);
 void howzat_page_canvas_origin(double* xy);
 void howzat_page_mirror(const char* json);
 void howzat_page_say(const char* text);
+unsigned char* howzat_page_take_picture(const char* path, int* wh);
 }
 
 namespace hz {
@@ -63,7 +66,10 @@ class WebPlatform {
  public:
   explicit WebPlatform(std::unique_ptr<Application> app) : runner_(std::move(app)), lifecycle_(runner_.app()) {}
 
-  bool start();
+  // Starts the game in three tasks, one after another, so the page is not held up long by any:
+  // the WebGL context, then the engine and the renderer, then the game's launch (its first frame
+  // follows in an animation frame). A step that fails logs why and the rest do not run.
+  void start();
   bool started() const { return started_; }
   std::string command(const char* line) {
     catchUp();
@@ -113,6 +119,11 @@ class WebPlatform {
   void installCallbacks();
   // Makes the renderer anew (on a restored context too); false (and logged) when it cannot.
   bool makeRenderer();
+  // The steps of start(); each false (and logged) when it fails.
+  bool makeContext();
+  bool makeEngine();
+  bool launch();
+  static void nextStartStep(void* self);
 
   static EM_BOOL onFrame(double nowMs, void* self);
   static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self);
@@ -139,6 +150,7 @@ class WebPlatform {
   DrawList scratch_;
   bool contextLost_ = false;
   bool started_ = false;
+  int startStep_ = 0;
 };
 
 WebPlatform* g_platform = nullptr;
@@ -171,7 +183,23 @@ void WebPlatform::resize() {
   map_ = WindowMap(css);
 }
 
-bool WebPlatform::start() {
+void WebPlatform::start() {
+  startStep_ = 0;
+  nextStartStep(this);
+}
+
+void WebPlatform::nextStartStep(void* self) {
+  auto* p = static_cast<WebPlatform*>(self);
+  const int step = p->startStep_++;
+  const bool done = step == 0 ? p->makeContext() : step == 1 ? p->makeEngine() : p->launch();
+  if (!done) {
+    log("The game could not start in this browser");
+  } else if (step < 2) {
+    emscripten_set_timeout(&WebPlatform::nextStartStep, 0, self);
+  }
+}
+
+bool WebPlatform::makeContext() {
   // The browser's console is where a player may look: no debug lines there in a release build.
   setLogSink([](LogLevel level, std::string_view line) {
     if (level == LogLevel::Warning || showsDebugLines()) howzat_page_log(std::string(line).c_str());
@@ -187,6 +215,9 @@ bool WebPlatform::start() {
   attrs.premultipliedAlpha = EM_TRUE;
   // The canvas keeps its picture after it is shown, so a changed frame is drawn only where it changed.
   attrs.preserveDrawingBuffer = EM_TRUE;
+  // The renderer uses plain WebGL 1: no extension is turned on (turning on every one the browser
+  // has is a long wait at start-up).
+  attrs.enableExtensionsByDefault = EM_FALSE;
   attrs.majorVersion = 1;
   attrs.minorVersion = 0;
   context_ = emscripten_webgl_create_context(kCanvas, &attrs);
@@ -195,7 +226,10 @@ bool WebPlatform::start() {
     return false;
   }
   emscripten_webgl_make_context_current(context_);
+  return true;
+}
 
+bool WebPlatform::makeEngine() {
   EngineConfig config;
   config.assetRoot = "assets";
   // The design space is chosen at launch from the frame's shape, and the game is landscape only:
@@ -211,6 +245,21 @@ bool WebPlatform::start() {
   Engine& e = runner_.start(std::move(config));
   e.assets().setProgressSource(
       [](std::string_view group) { return howzat_page_assets_arrived(std::string(group).c_str()); });
+  // The page decodes each package's pictures as it arrives, with the browser's decoders and off the
+  // main thread; the game takes those pixels (once: a picture asked for again is decoded here).
+  e.pictures().setDecodedSource([root = e.assets().root()](std::string_view file) -> std::optional<Image> {
+    const std::string path = root + "/" + std::string(file);
+    int wh[2] = {0, 0};
+    unsigned char* rgba = howzat_page_take_picture(path.c_str(), wh);
+    if (!rgba) return std::nullopt;
+    Image img;
+    img.width = wh[0];
+    img.height = wh[1];
+    // Copied (not filled with zeros first and then written over: that alone was most of the cost).
+    img.rgba.assign(rgba, rgba + static_cast<std::size_t>(wh[0]) * static_cast<std::size_t>(wh[1]) * 4);
+    std::free(rgba);
+    return img;
+  });
   touches_ = std::make_unique<TouchMap>(e.events());
   step_ = std::make_unique<FrameStep>(e);
 
@@ -237,6 +286,10 @@ bool WebPlatform::start() {
   presenter_ = std::make_unique<Presenter>(e.pictures(), Surface::KeepsPicture);
   if (!makeRenderer()) return false;
   runner_.addRenderStats([this]() -> const RenderStats& { return presenter_->stats(); }, step_->redraw());
+  return true;
+}
+
+bool WebPlatform::launch() {
   if (!runner_.launch()) return false;
   installCallbacks();
   resize();
@@ -499,7 +552,7 @@ EM_BOOL WebPlatform::onVisibility(int, const EmscriptenVisibilityChangeEvent* e,
 int runWeb(std::unique_ptr<Application> app) {
   // The platform lives as long as the page: frames and the page's calls reach it after main returns.
   g_platform = new WebPlatform(std::move(app));
-  if (!g_platform->start()) log("The game could not start in this browser");
+  g_platform->start();
   return 0;
 }
 

@@ -208,5 +208,50 @@ TEST(InspectPng, SizesPastTheCapAreRefusedAndTheDecodedSizeIsTheSize) {
   fs::remove_all(root);
 }
 
+// A platform's decoded pixels stand in for the file's when they have the header's size; else, or
+// when it has none for the file, the file is decoded here. The source is asked by the folder's file
+// name, and never for a picture already refused.
+TEST(Pictures, PixelsFromTheDecodedSourceWhenTheyFit) {
+  const fs::path root = test::freshTestFolder("pictures");
+  const auto px = samplePixels();
+  const auto png = encodePng(3, 2, 4, px);
+  for (const char* file : {"Pause.png", "Bad.png"}) {
+    std::ofstream(root / file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(file[0] == 'B' ? 5 : png.size()));
+  }
+  static constexpr AssetFile kFiles[] = {{"Mapped.png", "Pause.png"}};
+  AssetStore assets(root.string());
+  assets.setFiles(kFiles);
+  const std::vector<unsigned char> theirs(3 * 2 * 4, 77);
+  struct Case {
+    const char* name;
+    std::optional<Image> given;
+    std::vector<unsigned char> expected;
+  };
+  const Case cases[] = {
+      {"pixels of the header's size", Image{3, 2, theirs}, theirs},
+      {"none", std::nullopt, px},
+      {"another size", Image{2, 3, theirs}, px},
+      {"too few bytes for the size", Image{3, 2, std::vector<unsigned char>(8, 77)}, px},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pictures pictures(assets);
+    std::vector<std::string> asked;
+    pictures.setDecodedSource([&](std::string_view file) {
+      asked.emplace_back(file);
+      return c.given;
+    });
+    test::LogCapture logs;
+    const Picture& p = pictures.get("Mapped.png");
+    EXPECT_EQ(pictures.pixels(p.id).rgba, c.expected);
+    EXPECT_EQ(asked, std::vector<std::string>{"Pause.png"});
+    EXPECT_TRUE(pictures.pixels(pictures.get("Bad.png").id).empty());
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(logs.lines.size(), 1u);  // Bad.png's
+  }
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace hz
