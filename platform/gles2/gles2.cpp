@@ -599,6 +599,7 @@ struct GlesRenderer::Impl {
     unsigned char* px = img.rgba.data();
     for (std::size_t i = 0, n = static_cast<std::size_t>(iw) * ih * 4; i < n; i += 4) {
       const unsigned a = px[i + 3];
+      if (a == 255) continue;  // opaque: as it is (most texels of most pictures, every one of a JPEG's)
       px[i] = static_cast<unsigned char>((px[i] * a + 127) / 255);
       px[i + 1] = static_cast<unsigned char>((px[i + 1] * a + 127) / 255);
       px[i + 2] = static_cast<unsigned char>((px[i + 2] * a + 127) / 255);

@@ -1,0 +1,103 @@
+// How smooth the game's busiest stretch is, measured (not a test: web/test.sh does not run it). In
+// Debian's Chromium at 844 x 390 and a device pixel ratio of 3, the CPU slowed 4x through the DevTools
+// protocol, at the game's own speed: from the touch on Play through the fade to the play screen, the
+// question's reveal and a lifeline (the audience poll) taken and shown. Every animation frame the page
+// asks for is recorded: the work done in it, and, for a frame asked for by the frame before it (the
+// game moving, not waking from a sleep), the time since that frame. Prints the percentiles of both,
+// the worst frames and the page's long tasks.
+//
+//   HOWZAT_WEB_URL=http://127.0.0.1:PORT/ node tests/web/measure_frames.mjs [RUNS]
+import fs from 'node:fs';
+
+import { chromium } from 'playwright-core';
+
+import { PHONE, HowzatPage } from './howzat_page.mjs';
+
+const URL = process.env.HOWZAT_WEB_URL;
+const RUNS = Number(process.argv[2] || 1);
+if (!URL) throw new Error('HOWZAT_WEB_URL must give the address the build is served at');
+
+// Runs in the page: records each animation frame's start, its work and whether the frame before asked
+// for it; and the page's long tasks.
+function recordFrames() {
+  window.__frames = [];
+  window.__longTasks = [];
+  window.__recording = false;
+  let inFrame = false;
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => {
+    const chained = inFrame;
+    return request((now) => {
+      const start = performance.now();
+      inFrame = true;
+      try {
+        callback(now);
+      } finally {
+        inFrame = false;
+        if (window.__recording) window.__frames.push({ start, work: performance.now() - start, chained });
+      }
+    });
+  };
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) {
+      if (window.__recording) window.__longTasks.push([Math.round(e.startTime), Math.round(e.duration)]);
+    }
+  }).observe({ type: 'longtask', buffered: false });
+}
+
+function percentile(values, p) {
+  if (!values.length) return NaN;
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+}
+
+const f1 = (x) => x.toFixed(1);
+const browser = await chromium.launch({
+  executablePath: process.env.HOWZAT_CHROMIUM || '/usr/bin/chromium',
+  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+});
+try {
+  for (let run = 1; run <= RUNS; ++run) {
+    const context = await browser.newContext(PHONE);
+    const page = await context.newPage();
+    await page.addInitScript(recordFrames);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    const game = new HowzatPage(page);
+    await game.open(URL, { timescale: 1 });
+    await game.waitScene('MainScreen');
+    await game.waitSettled({ name: 'playButton' });
+    const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+    await page.evaluate(() => { window.__recording = true; });
+    await game.tapNode({ name: 'playButton' });
+    await game.waitScene('Playarea');
+    const drawnAt = (await game.waitLog('Generate Right Answer::', 0)).t;
+    await game.waitTime(drawnAt + 8);
+    await game.waitFor(() => window.__hz.run('state').game.phase === 'answering', null, 'the answers');
+    await game.tapNode({ name: 'lifelineIcons[1]' });
+    await game.waitFor(() => window.__hz.run('state').game.phase === 'popup', null, 'the lifeline popup');
+    await game.tapNode({ name: 'yesButton' });
+    await game.waitFor(() => window.__hz.run('state').game.lifelineOpen === true, null, 'the poll');
+    const openAt = (await game.cmd('state')).t;
+    await game.waitTime(openAt + 3);
+    const { frames, longTasks } = await page.evaluate(() => {
+      window.__recording = false;
+      return { frames: window.__frames, longTasks: window.__longTasks };
+    });
+    const work = frames.map((f) => f.work);
+    const gaps = [];
+    for (let i = 1; i < frames.length; ++i) if (frames[i].chained) gaps.push(frames[i].start - frames[i - 1].start);
+    const worst = frames.map((f, i) => ({ i, ...f })).sort((a, b) => b.work - a.work).slice(0, 5);
+    console.log(`run ${run}: CPU slowed 4x, ${PHONE.viewport.width} x ${PHONE.viewport.height} @${PHONE.deviceScaleFactor}, ` +
+                `load average ${load}: ${frames.length} frames, ${gaps.length} following one another`);
+    console.log(`  frame to frame: median ${f1(percentile(gaps, 50))} ms, 99th percentile ${f1(percentile(gaps, 99))} ms, ` +
+                `worst ${f1(Math.max(...gaps))} ms`);
+    console.log(`  work in a frame: median ${f1(percentile(work, 50))} ms, 99th percentile ${f1(percentile(work, 99))} ms, ` +
+                `worst ${worst.map((w) => `${f1(w.work)} ms (frame ${w.i})`).join(', ')}`);
+    console.log(`  long tasks (start ms, duration ms): ${JSON.stringify(longTasks)}`);
+    if (game.errors.length) console.log(`  page errors: ${game.errors.join('; ')}`);
+    await context.close();
+  }
+} finally {
+  await browser.close();
+}
