@@ -2,12 +2,14 @@
 // the browser's back button and window.howzatCommand. The C++ side is platform/web/web_services.cpp
 // and platform/web/web.cpp.
 //
-// Sound: one AudioContext, made early in a task of its own (or on the first sound asked for, if that
-// comes first); browsers keep it suspended until the first touch, click or key, when it is resumed. Each MP3 is read from the assets and decoded by the browser once, on
-// its first play; one still downloading (the menu's music is in the second package) when it arrives. An effect is source -> gain -> stereo pan -> effects gain -> speakers, its
-// pitch the source's playback rate; music has a gain of its own. A pause remembers where the effect
-// was, so a resume goes on from there. An effect asked for before sound may start is dropped (it
-// would play late on the first touch); music and looped effects wait for it.
+// Sound: one AudioContext, made on the first touch, click or key (browsers let sound start only
+// then, and making it is slow: a start-up task of its own otherwise). Each MP3 is read from the
+// assets and decoded by the browser once, on its first play; one still downloading (the menu's music
+// is in the second package) when it arrives. An effect is source -> gain -> stereo pan -> effects
+// gain -> speakers, its pitch the source's playback rate; music has a gain of its own. A pause
+// remembers where the effect was, so a resume goes on from there. An effect asked for before sound
+// may start is dropped (it would play late on the first touch); the music and looped effects asked
+// for wait for it, as do the volumes set.
 //
 // The accessible mirror: beside the canvas, a layer of real buttons for the controls the game shows,
 // named in its words (engine/controls.h), grouped by screen and popup (a popup is a dialog named by
@@ -43,11 +45,8 @@ var LibraryHowzat = {
     init: function() {
       if (typeof window === 'undefined') return;
       HowzatPage.mirrorInit();
-      // The AudioContext is slow to make: in a task of its own once the page is idle, or when sound is
-      // first asked for, whichever is first.
-      setTimeout(HowzatPage.audio, 0);
       var gesture = function() {
-        var ctx = HowzatPage.audio();
+        var ctx = HowzatPage.makeAudio();
         if (ctx && ctx.state !== 'running') ctx.resume();
         if (!HowzatPage.guardPushed) {
           HowzatPage.guardPushed = true;
@@ -70,7 +69,7 @@ var LibraryHowzat = {
       });
       // For tests and the curious: whether sound may play, and how many MP3s the browser has decoded.
       window.howzatAudioInfo = function() {
-        var ctx = HowzatPage.audio();
+        var ctx = HowzatPage.ctx;
         var decoded = 0;
         Object.keys(HowzatPage.buffers).forEach(function(k) {
           if (HowzatPage.buffers[k].buffer) ++decoded;
@@ -95,9 +94,14 @@ var LibraryHowzat = {
     },
 
     audioTried: false,
+    musicVolume: 1,
+    effectsVolume: 1,
+    // Looped effects asked for before the AudioContext was made, by id: what to play once it is.
+    waiting: {},
 
-    // The one AudioContext (null where the browser has no WebAudio), made on the first call.
-    audio: function() {
+    // The one AudioContext (null where the browser has no WebAudio), made on the first call; then
+    // the music and looped effects asked for so far start.
+    makeAudio: function() {
       if (HowzatPage.audioTried) return HowzatPage.ctx;
       HowzatPage.audioTried = true;
       var Ctx = window.AudioContext || window.webkitAudioContext;
@@ -112,10 +116,58 @@ var LibraryHowzat = {
         HowzatPage.effectsGain.connect(ctx.destination);
         HowzatPage.musicGain = ctx.createGain();
         HowzatPage.musicGain.connect(ctx.destination);
+        HowzatPage.effectsGain.gain.value = HowzatPage.effectsVolume;
+        HowzatPage.musicGain.gain.value = HowzatPage.musicVolume;
+        if (HowzatPage.music) HowzatPage.playMusic(HowzatPage.music);
       } else {
         console.log('[howzat] Audio: this browser has no WebAudio; the game plays silent');
       }
+      var waiting = HowzatPage.waiting;
+      HowzatPage.waiting = {};
+      Object.keys(waiting).forEach(function(id) {
+        if (ctx) HowzatPage.playEffect(waiting[id]);
+      });
       return ctx;
+    },
+
+    playMusic: function(music) {
+      HowzatPage.load(music.file, function(buffer) {
+        if (HowzatPage.music !== music) return;
+        var source = HowzatPage.ctx.createBufferSource();
+        source.buffer = buffer;
+        source.loop = music.loop;
+        source.connect(HowzatPage.musicGain);
+        source.onended = function() {
+          if (HowzatPage.music === music) HowzatPage.musicPlaying = false;
+        };
+        music.source = source;
+        source.start();
+      });
+    },
+
+    // e: {id, file, loop, rate, pan, gain, paused}
+    playEffect: function(e) {
+      var ctx = HowzatPage.ctx;
+      var fx = {id: e.id, loop: e.loop, rate: e.rate, offset: 0, paused: e.paused, source: null, buffer: null,
+                startedAt: 0};
+      var gainNode = ctx.createGain();
+      gainNode.gain.value = e.gain;
+      fx.input = gainNode;
+      if (ctx.createStereoPanner) {
+        var panner = ctx.createStereoPanner();
+        panner.pan.value = Math.max(-1, Math.min(1, e.pan));
+        gainNode.connect(panner);
+        fx.output = panner;
+      } else {
+        fx.output = gainNode;
+      }
+      fx.output.connect(HowzatPage.effectsGain);
+      HowzatPage.effects[e.id] = fx;
+      HowzatPage.load(e.file, function(buffer) {
+        if (HowzatPage.effects[e.id] !== fx) return;
+        fx.buffer = buffer;
+        if (!fx.paused) HowzatPage.start(fx);
+      });
     },
 
     mirrorInit: function() {
@@ -337,6 +389,15 @@ var LibraryHowzat = {
       if (HowzatPage.effects[fx.id] === fx) delete HowzatPage.effects[fx.id];
     },
 
+    // A pause, resume or stop of a looped effect still waiting for the AudioContext.
+    waitingEffect: function(id, op) {
+      var e = HowzatPage.waiting[id];
+      if (!e) return;
+      if (op === 0) e.paused = true;
+      else if (op === 1) e.paused = false;
+      else delete HowzatPage.waiting[id];
+    },
+
     effect: function(fx, op) {
       if (op === 0) {
         if (fx.paused) return;
@@ -356,23 +417,10 @@ var LibraryHowzat = {
   howzat_audio_play_music__deps: ['$HowzatPage', 'howzat_audio_stop_music'],
   howzat_audio_play_music: function(path, loop) {
     _howzat_audio_stop_music();
-    var file = UTF8ToString(path);
-    var music = {loop: !!loop, source: null};
+    var music = {file: UTF8ToString(path), loop: !!loop, source: null};
     HowzatPage.music = music;
     HowzatPage.musicPlaying = true;
-    if (!HowzatPage.audio()) return;
-    HowzatPage.load(file, function(buffer) {
-      if (HowzatPage.music !== music) return;
-      var source = HowzatPage.ctx.createBufferSource();
-      source.buffer = buffer;
-      source.loop = music.loop;
-      source.connect(HowzatPage.musicGain);
-      source.onended = function() {
-        if (HowzatPage.music === music) HowzatPage.musicPlaying = false;
-      };
-      music.source = source;
-      source.start();
-    });
+    if (HowzatPage.ctx) HowzatPage.playMusic(music);
   },
 
   howzat_audio_stop_music__deps: ['$HowzatPage'],
@@ -393,7 +441,8 @@ var LibraryHowzat = {
 
   howzat_audio_music_volume__deps: ['$HowzatPage'],
   howzat_audio_music_volume: function(v) {
-    if (HowzatPage.audio()) HowzatPage.musicGain.gain.value = v;
+    HowzatPage.musicVolume = v;
+    if (HowzatPage.ctx) HowzatPage.musicGain.gain.value = v;
   },
 
   howzat_audio_music_playing__deps: ['$HowzatPage'],
@@ -403,34 +452,21 @@ var LibraryHowzat = {
 
   howzat_audio_play_effect__deps: ['$HowzatPage'],
   howzat_audio_play_effect: function(id, path, loop, pitch, pan, gain) {
-    var ctx = HowzatPage.audio();
-    if (!ctx || (!loop && !HowzatPage.running())) return;
-    var fx = {id: id, loop: !!loop, rate: pitch > 0 ? pitch : 1, offset: 0, paused: false, source: null,
-              buffer: null, startedAt: 0};
-    var gainNode = ctx.createGain();
-    gainNode.gain.value = gain;
-    fx.input = gainNode;
-    if (ctx.createStereoPanner) {
-      var panner = ctx.createStereoPanner();
-      panner.pan.value = Math.max(-1, Math.min(1, pan));
-      gainNode.connect(panner);
-      fx.output = panner;
-    } else {
-      fx.output = gainNode;
+    var e = {id: id, file: UTF8ToString(path), loop: !!loop, rate: pitch > 0 ? pitch : 1, pan: pan, gain: gain,
+             paused: false};
+    if (!HowzatPage.ctx) {
+      if (loop && !HowzatPage.audioTried) HowzatPage.waiting[id] = e;
+      return;
     }
-    fx.output.connect(HowzatPage.effectsGain);
-    HowzatPage.effects[id] = fx;
-    HowzatPage.load(UTF8ToString(path), function(buffer) {
-      if (HowzatPage.effects[id] !== fx) return;
-      fx.buffer = buffer;
-      if (!fx.paused) HowzatPage.start(fx);
-    });
+    if (!loop && !HowzatPage.running()) return;
+    HowzatPage.playEffect(e);
   },
 
   howzat_audio_effect__deps: ['$HowzatPage'],
   howzat_audio_effect: function(id, op) {
     var fx = HowzatPage.effects[id];
     if (fx) HowzatPage.effect(fx, op);
+    HowzatPage.waitingEffect(id, op);
   },
 
   howzat_audio_all_effects__deps: ['$HowzatPage'],
@@ -439,11 +475,13 @@ var LibraryHowzat = {
       var fx = HowzatPage.effects[id];
       if (fx) HowzatPage.effect(fx, op);
     });
+    Object.keys(HowzatPage.waiting).forEach(function(id) { HowzatPage.waitingEffect(id, op); });
   },
 
   howzat_audio_effects_volume__deps: ['$HowzatPage'],
   howzat_audio_effects_volume: function(v) {
-    if (HowzatPage.audio()) HowzatPage.effectsGain.gain.value = v;
+    HowzatPage.effectsVolume = v;
+    if (HowzatPage.ctx) HowzatPage.effectsGain.gain.value = v;
   },
 
   howzat_host_open_url: function(url) {

@@ -99,6 +99,7 @@ class WebPlatform {
   // The canvas's CSS size, and the drawable size it needs at the device pixel ratio.
   void measure(Size* css, Size* drawable) const;
   void resize();
+  void sizeCanvas(Size drawable);
   // A point in canvas CSS pixels to design units.
   Vec2 design(double x, double y) const {
     return map_.toDesign({static_cast<float>(x), static_cast<float>(y)}, runner_.engine().designSize());
@@ -164,6 +165,15 @@ void WebPlatform::measure(Size* css, Size* drawable) const {
                static_cast<float>(std::max(1.0, std::round(h * ratio)))};
 }
 
+void WebPlatform::sizeCanvas(Size drawable) {
+  // Giving a canvas a size, even the one it has, makes its drawing buffer anew: only when it differs.
+  int w = 0, h = 0;
+  emscripten_get_canvas_element_size(kCanvas, &w, &h);
+  if (w != static_cast<int>(drawable.width) || h != static_cast<int>(drawable.height)) {
+    emscripten_set_canvas_element_size(kCanvas, static_cast<int>(drawable.width), static_cast<int>(drawable.height));
+  }
+}
+
 void WebPlatform::resize() {
   Size css, drawable;
   measure(&css, &drawable);
@@ -176,7 +186,7 @@ void WebPlatform::resize() {
   }
   css_ = css;
   drawable_ = drawable;
-  emscripten_set_canvas_element_size(kCanvas, static_cast<int>(drawable.width), static_cast<int>(drawable.height));
+  sizeCanvas(drawable);
   engine().setFrameSize(drawable);
   // A canvas given a new size is cleared.
   step_->invalidate();
@@ -226,6 +236,10 @@ bool WebPlatform::makeContext() {
     return false;
   }
   emscripten_webgl_make_context_current(context_);
+  // The drawing buffer at its size now, in this step rather than the launch's.
+  Size css, drawable;
+  measure(&css, &drawable);
+  sizeCanvas(drawable);
   return true;
 }
 
