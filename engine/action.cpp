@@ -419,28 +419,59 @@ class RepeatForever final : public Action {
   bool innerStarted_ = false;
 };
 
+// An easing curve with bounds on it over [0, 1]: its steepest slope and its lowest and highest
+// values, each rounded outwards.
+struct Curve {
+  double (*at)(double);
+  double slope, low, high;
+};
+// backIn's steepest is 3(s + 1) - 2s = 4.70 at its end, and it dips to -0.100; backInOut's, at its
+// middle, 3(s + 1) - 2s = 5.59 with its larger s, dipping to -0.1002 and rising to 1.1002;
+// bounceOut's, 2 * 7.5625 / 2.75 = 5.5 where its first arc lands, within [0, 1].
+constexpr Curve kBackIn{ease::backIn, 4.8, -0.11, 1};
+constexpr Curve kBackInOut{ease::backInOut, 5.7, -0.11, 1.11};
+constexpr Curve kBounceOut{ease::bounceOut, 5.6, 0, 1};
+
 class Ease final : public FiniteAction {
  public:
-  Ease(ActionPtr inner, double (*curve)(double))
-      : FiniteAction(inner->duration()), inner_(std::move(inner)), curve_(curve) {}
+  Ease(ActionPtr inner, const Curve& curve) : FiniteAction(inner->duration()), inner_(std::move(inner)), curve_(curve) {}
   void start(Node* target) override {
     FiniteAction::start(target);
     inner_->start(target);
   }
-  void update(double t) override { inner_->update(t >= 1 ? 1.0 : curve_(t)); }
+  void update(double t) override { inner_->update(t >= 1 ? 1.0 : curve_.at(t)); }
   void cancel() override {
     FiniteAction::cancel();
     inner_->cancel();
   }
-  // The curve moves the inner action's time back and forth: while it lasts, any change the inner
-  // action would ever make may come at any frame.
+  // The curve moves the inner action's time back and forth, so the eased action is quiet for as
+  // long as the inner time stays within one stretch of the inner action's own span over which it
+  // changes nothing (the rest of a bounce that has settled into the inner action's closing delay,
+  // say); outside its span an inner action carries on past its ends. The curve is looked at every
+  // 1/kLooks of the way; in between it strays at most slope / kLooks / 2 from the nearer look (and
+  // never past its bounds), by which the stretch it must stay in is widened.
   double quietAfter(double at, Shown where) const override {
-    return at <= duration_ + kTimeEpsilon && inner_->quietAfter(0, where) < kNever ? 0 : kNever;
+    if (at > duration_ + kTimeEpsilon || inner_->quietAfter(0, where) == kNever) return kNever;
+    if (duration_ <= kTimeEpsilon) return 0;
+    const double d = inner_->duration();
+    const double margin = curve_.slope / kLooks / 2 * d;
+    const double from = std::clamp(at / duration_, 0.0, 1.0);
+    double lo = kNever, hi = -kNever, quietTo = from;
+    for (int k = 0;; ++k) {
+      const double u = std::min(1.0, from + static_cast<double>(k) / kLooks);
+      const double x = (u >= 1 ? 1.0 : curve_.at(u)) * d;
+      lo = std::min(lo, std::max(x - margin, curve_.low * d));
+      hi = std::max(hi, std::min(x + margin, curve_.high * d));
+      if (lo < 0 || hi > d || lo + inner_->quietAfter(lo, where) <= hi) return (quietTo - from) * duration_;
+      if (u >= 1) return kNever;
+      quietTo = u;
+    }
   }
 
  private:
+  static constexpr int kLooks = 256;
   ActionPtr inner_;
-  double (*curve_)(double);
+  Curve curve_;
 };
 
 }  // namespace
@@ -466,9 +497,9 @@ ActionPtr animate(std::vector<std::string> pictures, double secondsPerFrame) {
 }
 ActionPtr repeat(ActionPtr inner, int times) { return std::make_unique<Repeat>(std::move(inner), times); }
 std::unique_ptr<Action> repeatForever(ActionPtr inner) { return std::make_unique<RepeatForever>(std::move(inner)); }
-ActionPtr easeBackIn(ActionPtr inner) { return std::make_unique<Ease>(std::move(inner), ease::backIn); }
-ActionPtr easeBackInOut(ActionPtr inner) { return std::make_unique<Ease>(std::move(inner), ease::backInOut); }
-ActionPtr easeBounceOut(ActionPtr inner) { return std::make_unique<Ease>(std::move(inner), ease::bounceOut); }
+ActionPtr easeBackIn(ActionPtr inner) { return std::make_unique<Ease>(std::move(inner), kBackIn); }
+ActionPtr easeBackInOut(ActionPtr inner) { return std::make_unique<Ease>(std::move(inner), kBackInOut); }
+ActionPtr easeBounceOut(ActionPtr inner) { return std::make_unique<Ease>(std::move(inner), kBounceOut); }
 ActionPtr sequence(std::vector<ActionPtr> steps) {
   std::erase(steps, nullptr);
   return std::make_unique<Sequence>(std::move(steps));

@@ -2,6 +2,8 @@
 // runs game code, and no sooner than it must for what the game commonly shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "engine/action.h"
@@ -98,6 +100,16 @@ TEST_F(NextFrameTest, ActionsAskForFramesWhileTheyChangeWhatShows) {
       {"a repeat's last round over", [] { return repeat(sequence(delay(1), hide()), 2); }, false, 125, kNever},
       {"an eased move, shown", [] { return easeBounceOut(moveTo(1, {0, 0})); }, false, 10, 0},
       {"an eased move, hidden", [] { return easeBounceOut(moveTo(1, {0, 0})); }, true, 10, kNever},
+      // The menu title's bounce: the curve keeps its time in the closing delay from a little after
+      // the first fifth of the round, so it next changes when the next round starts.
+      {"a bounce while it bounces", [] { return repeatForever(easeBounceOut(sequence(scaleTo(0.5, 1.1f), scaleTo(0.5, 1.0f), delay(3)))); },
+       false, 20, 0},
+      {"a bounce settled into its delay", [] { return repeatForever(easeBounceOut(sequence(scaleTo(0.5, 1.1f), scaleTo(0.5, 1.0f), delay(3)))); },
+       false, 59, 3.0},
+      {"a bounce settled, its next round", [] { return repeatForever(easeBounceOut(sequence(scaleTo(0.5, 1.1f), scaleTo(0.5, 1.0f), delay(3)))); },
+       false, 299, 3.0},
+      {"an eased delay before a move, hidden", [] { return easeBackInOut(sequence(delay(1), moveTo(1, {0, 0}))); },
+       true, 10, kNever},
   };
   // Off the screen (the ladder slid out): what changes the node in place shows nothing, what moves it
   // may bring it in.
@@ -179,6 +191,34 @@ TEST_F(NextFrameTest, NoFrameTheEngineDidNotAskForChangesAnything) {
   const std::vector<double> moving = play(4, calls);
   EXPECT_LT(moving.size(), 4 * 60u) << "frames between the changes were not needed";
   EXPECT_GT(moving.size(), 15u) << "the move's frames";
+}
+
+// Eased actions as the game runs them (the menu title's bounce, a button's push, the question box's
+// pulse and slide): no frame the engine skips changes the picture, and the title's rounds need only
+// the frames of their bounces.
+TEST_F(NextFrameTest, EasedActionsSkipOnlyFramesThatChangeNothing) {
+  Layer* layer = runLayer();
+  int calls = 0;
+  Sprite* title = sprite(layer, {512, 556});
+  title->runAction(repeatForever(easeBounceOut(sequence(scaleTo(0.5, 1.1f), scaleTo(0.5, 1.0f), delay(3)))));
+  const std::vector<double> bouncing = play(12, calls);
+  EXPECT_GT(bouncing.size(), 3 * 40u) << "every frame of three bounces";
+  EXPECT_LT(bouncing.size(), 3 * 60u) << "the rest of each round not";
+  for (double round : {4.0, 8.0}) {
+    EXPECT_TRUE(std::any_of(bouncing.begin(), bouncing.end(), [&](double t) { return std::abs(t - round - kFrame) < 1e-6; }))
+        << "the frame after the round at " << round << " s starts";
+  }
+
+  Sprite* box = sprite(layer, {300, 300});
+  box->runAction(sequence(easeBounceOut(sequence(scaleTo(0.3, 0.9f), scaleTo(0.2, 1.0f))), delay(0.5),
+                          easeBackInOut(sequence(scaleTo(0.2, 1.05f), scaleTo(0.1, 1.0f))), delay(0.4),
+                          easeBackInOut(moveTo(1.0, {512, 561})), delay(0.3), easeBackIn(moveTo(1.0, {2000, 300})),
+                          call([&] { ++calls; })));
+  // A call at the end of an eased delay comes when the bounce first lands, not at the end of the ease.
+  Sprite* push = sprite(layer, {700, 300});
+  push->runAction(easeBounceOut(sequence(scaleTo(0.5, 1.1f), delay(3), call([&] { ++calls; }))));
+  play(6, calls);
+  EXPECT_EQ(calls, 2);
 }
 
 // A loop that sleeps as told plays the same game time as one that runs every frame, and draws the
