@@ -20,7 +20,9 @@ const Picture& Pictures::get(std::string_view name) {
   e.picture.name = std::string(name);
   std::string why;
   if (auto bytes = assets_.tryRead(name, &why)) {
-    if (auto size = inspectPng(*bytes, &why)) {
+    std::optional<ImageSize> size = decodedSize(assets_.fileOf(name));
+    if (!size) size = inspectPng(*bytes, &why);
+    if (size) {
       e.picture.width = size->width;
       e.picture.height = size->height;
       e.file = std::move(*bytes);
@@ -35,11 +37,21 @@ const Picture& Pictures::get(std::string_view name) {
   return entries_.back().picture;
 }
 
+std::optional<ImageSize> Pictures::decodedSize(std::string_view file) const {
+  if (!decoded_.size) return std::nullopt;
+  const std::optional<ImageSize> size = decoded_.size(file);
+  if (!size || size->width <= 0 || size->height <= 0 || size->width > kMaxImageSide ||
+      size->height > kMaxImageSide) {
+    return std::nullopt;
+  }
+  return size;
+}
+
 Image Pictures::pixels(std::uint32_t id) {
   Entry& e = entries_.at(id);
   if (e.broken) return {};
-  if (decoded_) {
-    if (std::optional<Image> given = decoded_(assets_.fileOf(e.picture.name));
+  if (decoded_.take) {
+    if (std::optional<Image> given = decoded_.take(assets_.fileOf(e.picture.name));
         given && given->width == e.picture.width && given->height == e.picture.height &&
         given->rgba.size() == static_cast<std::size_t>(given->width) * given->height * 4) {
       return std::move(*given);

@@ -4,9 +4,10 @@
 // logged once and stands in as an empty 0 x 0 picture, so the game goes on without it.
 //
 // A platform that decodes pictures its own way (the browser, with its own decoders off the main
-// thread, as the files arrive) gives a source of decoded pixels by file name. A picture it gives
-// pixels of the header's size for is not decoded here; any other is (a source that has none, or
-// gives them once only, leaves the rest to the decoder here).
+// thread, as the files arrive) gives a source of decoded pixels by file name. A picture the source
+// has decoded takes its size from it (the file is not inspected then: the checks the decoder here
+// needs wait until it decodes the file) and its pixels, once they fit that size; any other picture,
+// or one asked for again after the source handed its pixels over, is inspected and decoded here.
 //
 //   const hz::Picture& p = engine.pictures().get("QuestionBox.png");   // size, no decoding
 //   hz::Image img = engine.pictures().pixels(p.id);                     // renderer: pixels now
@@ -40,8 +41,12 @@ class Pictures {
   // Decoded pixels, for a renderer to upload and free; empty for a missing or corrupt picture.
   Image pixels(std::uint32_t id);
   std::size_t count() const { return entries_.size(); }
-  // Pixels by the asset folder's file name ("Splash.jpg"), 8-bit RGBA, not premultiplied.
-  using DecodedSource = std::function<std::optional<Image>(std::string_view file)>;
+  // Pictures by the asset folder's file name ("Splash.jpg"): the size of one it holds, and its
+  // pixels (8-bit RGBA, not premultiplied), which it may hand over only once.
+  struct DecodedSource {
+    std::function<std::optional<ImageSize>(std::string_view file)> size;
+    std::function<std::optional<Image>(std::string_view file)> take;
+  };
   void setDecodedSource(DecodedSource source) { decoded_ = std::move(source); }
 
  private:
@@ -50,6 +55,9 @@ class Pictures {
     std::vector<unsigned char> file;  // the PNG as stored; empty for a bad picture
     bool broken = false;
   };
+  // The source's size of a picture it holds, if in range.
+  std::optional<ImageSize> decodedSize(std::string_view file) const;
+
   const AssetStore& assets_;
   std::vector<Entry> entries_;
   std::map<std::string, std::uint32_t, std::less<>> byName_;

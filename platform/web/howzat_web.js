@@ -530,6 +530,16 @@ var LibraryHowzat = {
     }
   },
 
+  // The size of a picture the page has decoded (web/page.js) and not yet handed over: into wh[0],
+  // wh[1] and 1, or 0 for none.
+  howzat_page_picture_size: function(path, wh) {
+    var p = (window.howzatDecoded || {})[UTF8ToString(path)];
+    if (!p || p.pixels.byteLength !== p.width * p.height * 4) return 0;
+    HEAP32[wh >> 2] = p.width;
+    HEAP32[(wh >> 2) + 1] = p.height;
+    return 1;
+  },
+
   // A picture the page has decoded (web/page.js), handed over once: its width * height * 4 bytes in
   // memory the caller frees, its size in wh[0], wh[1]; 0 for none.
   howzat_page_take_picture__deps: ['malloc'],

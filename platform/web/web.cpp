@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,7 @@ double howzat_page_assets_arrived(const char* group);
 void howzat_page_canvas_origin(double* xy);
 void howzat_page_mirror(const char* json);
 void howzat_page_say(const char* text);
+int howzat_page_picture_size(const char* path, int* wh);
 unsigned char* howzat_page_take_picture(const char* path, int* wh);
 }
 
@@ -66,8 +68,8 @@ class WebPlatform {
  public:
   explicit WebPlatform(std::unique_ptr<Application> app) : runner_(std::move(app)), lifecycle_(runner_.app()) {}
 
-  // Starts the game in three tasks, one after another, so the page is not held up long by any:
-  // the WebGL context, then the engine and the renderer, then the game's launch (its first frame
+  // Starts the game in four tasks, one after another, so the page is not held up long by any: the
+  // WebGL context, the engine, the renderer (its shaders), then the game's launch (its first frame
   // follows in an animation frame). A step that fails logs why and the rest do not run.
   void start();
   bool started() const { return started_; }
@@ -123,6 +125,7 @@ class WebPlatform {
   // The steps of start(); each false (and logged) when it fails.
   bool makeContext();
   bool makeEngine();
+  bool makePresenter();
   bool launch();
   static void nextStartStep(void* self);
 
@@ -201,10 +204,11 @@ void WebPlatform::start() {
 void WebPlatform::nextStartStep(void* self) {
   auto* p = static_cast<WebPlatform*>(self);
   const int step = p->startStep_++;
-  const bool done = step == 0 ? p->makeContext() : step == 1 ? p->makeEngine() : p->launch();
-  if (!done) {
+  bool (WebPlatform::*const steps[])() = {&WebPlatform::makeContext, &WebPlatform::makeEngine,
+                                          &WebPlatform::makePresenter, &WebPlatform::launch};
+  if (!(p->*steps[step])()) {
     log("The game could not start in this browser");
-  } else if (step < 2) {
+  } else if (step + 1 < static_cast<int>(std::size(steps))) {
     emscripten_set_timeout(&WebPlatform::nextStartStep, 0, self);
   }
 }
@@ -261,10 +265,15 @@ bool WebPlatform::makeEngine() {
       [](std::string_view group) { return howzat_page_assets_arrived(std::string(group).c_str()); });
   // The page decodes each package's pictures as it arrives, with the browser's decoders and off the
   // main thread; the game takes those pixels (once: a picture asked for again is decoded here).
-  e.pictures().setDecodedSource([root = e.assets().root()](std::string_view file) -> std::optional<Image> {
-    const std::string path = root + "/" + std::string(file);
+  Pictures::DecodedSource decoded;
+  decoded.size = [root = e.assets().root()](std::string_view file) -> std::optional<ImageSize> {
     int wh[2] = {0, 0};
-    unsigned char* rgba = howzat_page_take_picture(path.c_str(), wh);
+    if (!howzat_page_picture_size((root + "/" + std::string(file)).c_str(), wh)) return std::nullopt;
+    return ImageSize{wh[0], wh[1]};
+  };
+  decoded.take = [root = e.assets().root()](std::string_view file) -> std::optional<Image> {
+    int wh[2] = {0, 0};
+    unsigned char* rgba = howzat_page_take_picture((root + "/" + std::string(file)).c_str(), wh);
     if (!rgba) return std::nullopt;
     Image img;
     img.width = wh[0];
@@ -273,7 +282,8 @@ bool WebPlatform::makeEngine() {
     img.rgba.assign(rgba, rgba + static_cast<std::size_t>(wh[0]) * static_cast<std::size_t>(wh[1]) * 4);
     std::free(rgba);
     return img;
-  });
+  };
+  e.pictures().setDecodedSource(std::move(decoded));
   touches_ = std::make_unique<TouchMap>(e.events());
   step_ = std::make_unique<FrameStep>(e);
 
@@ -294,7 +304,11 @@ bool WebPlatform::makeEngine() {
     timescale_ = n;
     out.key("timescale").value(n);
   });
+  return true;
+}
 
+bool WebPlatform::makePresenter() {
+  Engine& e = engine();
   // The canvas keeps its picture (preserveDrawingBuffer): a changed frame is drawn only where it
   // differs from it.
   presenter_ = std::make_unique<Presenter>(e.pictures(), Surface::KeepsPicture);

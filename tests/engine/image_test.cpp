@@ -208,47 +208,66 @@ TEST(InspectPng, SizesPastTheCapAreRefusedAndTheDecodedSizeIsTheSize) {
   fs::remove_all(root);
 }
 
-// A platform's decoded pixels stand in for the file's when they have the header's size; else, or
+// A platform's decoded pixels stand in for the file's when they have the picture's size; else, or
 // when it has none for the file, the file is decoded here. The source is asked by the folder's file
-// name, and never for a picture already refused.
+// name. A picture the source holds takes its size from it without the file being inspected, so a
+// file the decoder here refuses still shows what the source decoded, and is refused (logged, then
+// empty) only when it must be decoded here.
 TEST(Pictures, PixelsFromTheDecodedSourceWhenTheyFit) {
   const fs::path root = test::freshTestFolder("pictures");
   const auto px = samplePixels();
   const auto png = encodePng(3, 2, 4, px);
-  for (const char* file : {"Pause.png", "Bad.png"}) {
-    std::ofstream(root / file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(file[0] == 'B' ? 5 : png.size()));
-  }
+  std::ofstream(root / "Pause.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  std::ofstream(root / "Cut.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), 20);
   static constexpr AssetFile kFiles[] = {{"Mapped.png", "Pause.png"}};
   AssetStore assets(root.string());
   assets.setFiles(kFiles);
   const std::vector<unsigned char> theirs(3 * 2 * 4, 77);
   struct Case {
     const char* name;
-    std::optional<Image> given;
-    std::vector<unsigned char> expected;
+    const char* picture;
+    std::optional<ImageSize> size;  // what the source says it holds
+    std::optional<Image> given;     // what it hands over, once
+    int width, height;
+    std::vector<unsigned char> first, second;  // pixels asked for, then asked for again
   };
   const Case cases[] = {
-      {"pixels of the header's size", Image{3, 2, theirs}, theirs},
-      {"none", std::nullopt, px},
-      {"another size", Image{2, 3, theirs}, px},
-      {"too few bytes for the size", Image{3, 2, std::vector<unsigned char>(8, 77)}, px},
+      {"held, of its size", "Mapped.png", ImageSize{3, 2}, Image{3, 2, theirs}, 3, 2, theirs, px},
+      {"not held", "Mapped.png", std::nullopt, std::nullopt, 3, 2, px, px},
+      {"pixels alone, of the header's size", "Mapped.png", std::nullopt, Image{3, 2, theirs}, 3, 2, theirs, px},
+      {"pixels of another size", "Mapped.png", std::nullopt, Image{2, 3, theirs}, 3, 2, px, px},
+      {"too few bytes for the size", "Mapped.png", ImageSize{3, 2}, Image{3, 2, std::vector<unsigned char>(8, 77)},
+       3, 2, px, px},
+      {"a size out of range", "Mapped.png", ImageSize{5000, 2}, std::nullopt, 3, 2, px, px},
+      {"held, of a file cut short", "Cut.png", ImageSize{3, 2}, Image{3, 2, theirs}, 3, 2, theirs, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pictures pictures(assets);
     std::vector<std::string> asked;
-    pictures.setDecodedSource([&](std::string_view file) {
+    bool handed = false;
+    Pictures::DecodedSource source;
+    source.size = [&](std::string_view file) {
       asked.emplace_back(file);
+      return c.size;
+    };
+    source.take = [&](std::string_view file) -> std::optional<Image> {
+      asked.emplace_back(file);
+      if (handed) return std::nullopt;
+      handed = true;
       return c.given;
-    });
+    };
+    pictures.setDecodedSource(source);
     test::LogCapture logs;
-    const Picture& p = pictures.get("Mapped.png");
-    EXPECT_EQ(pictures.pixels(p.id).rgba, c.expected);
-    EXPECT_EQ(asked, std::vector<std::string>{"Pause.png"});
-    EXPECT_TRUE(pictures.pixels(pictures.get("Bad.png").id).empty());
-    EXPECT_EQ(asked.size(), 1u);
-    EXPECT_EQ(logs.lines.size(), 1u);  // Bad.png's
+    const Picture& p = pictures.get(c.picture);
+    EXPECT_EQ(p.width, c.width);
+    EXPECT_EQ(p.height, c.height);
+    EXPECT_EQ(pictures.pixels(p.id).rgba, c.first);
+    EXPECT_EQ(pictures.pixels(p.id).rgba, c.second);
+    const std::string file = c.picture == std::string("Mapped.png") ? "Pause.png" : c.picture;
+    EXPECT_EQ(asked, (std::vector<std::string>{file, file, file}));
+    EXPECT_EQ(logs.lines.size(), c.second.empty() ? 1u : 0u);
   }
   fs::remove_all(root);
 }
