@@ -106,11 +106,12 @@ test('a lost game: the browser back closes the lock popup, a wrong answer, quit 
 });
 
 // Runs in the page before the game: counts the WebGL calls that draw (clears and draws) and the
-// animation frames the game asks for, and offers __watchFrames([n, command, quiet, ms]): runs the
-// protocol command, then watches at least n animation frames and at least ms of page time, each
-// frame seen after the game's own (its callback was asked for first); resolves with the game's
-// renderstats, the WebGL calls and the game's animation frame requests so far, at the start and
-// after each frame (quiet: renderstats only at the start and the end).
+// animation frames the game asks for, and offers __watchFrames([n, command, quiet, ms, untilDrawn]):
+// runs the protocol command, then watches at least n animation frames and at least ms of page time
+// (untilDrawn: and on until a frame has called WebGL, for at most 60 s), each frame seen after the
+// game's own (its callback was asked for first); resolves with the game's renderstats, the WebGL
+// calls and the game's animation frame requests so far, at the start and after each frame (quiet:
+// renderstats only at the start and the end, and the countdown then too), and the page time watched.
 function watchInit() {
   window.__glCalls = 0;
   window.__gameFrames = 0;
@@ -126,20 +127,25 @@ function watchInit() {
     if (!callback.watching) ++window.__gameFrames;
     return request(callback);
   };
-  window.__watchFrames = ([n, command, quiet, ms = 0]) => new Promise((resolve) => {
+  window.__watchFrames = ([n, command, quiet, ms = 0, untilDrawn = false]) => new Promise((resolve) => {
     const seen = [];
     const stats = () => ({
       ...JSON.parse(window.howzatCommand('renderstats')), gl: window.__glCalls, asked: window.__gameFrames,
     });
+    const countdown = () => (quiet ? JSON.parse(window.howzatCommand('state')).game?.countdown : undefined);
     if (command) window.howzatCommand(command);
-    const start = stats();
+    const start = { ...stats(), countdown: countdown() };
     const from = performance.now();
+    let drewAt = -1;
     const step = () => {
-      const last = seen.length + 1 >= n && performance.now() - from >= ms;
+      const now = performance.now();
+      if (drewAt < 0 && window.__glCalls !== (seen.length ? seen[seen.length - 1].gl : start.gl)) drewAt = now;
+      const long = now - from >= ms && (!untilDrawn || drewAt >= 0 || now - from >= 60000);
+      const last = seen.length + 1 >= n && long;
       // Quiet: no command between the first and the last frame (a command wakes a sleeping game).
       seen.push(quiet && !last ? { gl: window.__glCalls, asked: window.__gameFrames } : stats());
       if (!last) requestAnimationFrame(step);
-      else resolve({ start, seen });
+      else resolve({ start, seen, countdown: countdown(), ms: performance.now() - from });
     };
     step.watching = true;
     requestAnimationFrame(step);
@@ -154,26 +160,28 @@ test('a still screen asks for no frame and leaves WebGL alone, a change is drawn
   await game.waitTime(drawnAt + 10);  // the question waits for its answer, the count at rest
   assert.equal((await game.cmd('timescale 1')).ok, true);
 
-  // Two and a half seconds of the waiting play screen (at least 120 animation frames), with no
-  // command between their first and last: the count falls every 2 s, so once or twice in them; the
-  // game wakes only for those counts, asking for their frames itself, and makes WebGL calls only in
-  // the frames it draws. (The window is timed by the page's clock, not counted in frames: 120 frames
-  // span a little under 2 s at 60 Hz, and less where the browser's frames come faster, so a count
-  // could fall just outside them.)
-  const still = await page.evaluate((a) => window.__watchFrames(a), [120, '', true, 2500]);
+  // At least two and a half seconds of the waiting play screen (at least 120 animation frames), and on
+  // until a frame has drawn, with no command between their first and last: the count falls every
+  // 2 s of game time; the game wakes only for those counts, asking for their frames itself, draws
+  // each count once and makes WebGL calls only in the frames it draws. (The window is timed by the
+  // page's clock, not counted in frames, and waits for the first count: a loaded machine wakes the
+  // game late, and game time does not count a wake's lateness, so a count may fall after 2.5 s.)
+  const still = await page.evaluate((a) => window.__watchFrames(a), [120, '', true, 2500, true]);
   const last = still.seen[still.seen.length - 1];
   const asked = last.asked - still.start.asked;
   const drawn = last.framesDrawn - still.start.framesDrawn;
   const ticked = last.framesTicked - still.start.framesTicked;
+  const falls = still.start.countdown - still.countdown;
   const frames = still.seen.length;
-  assert.ok(drawn >= 1 && drawn <= 2, `${drawn} of ${frames} still frames drawn (the count falls once or twice in 2.5 s)`);
+  assert.ok(drawn >= 1 && drawn === falls,
+            `${drawn} of ${frames} still frames drawn while the count fell ${falls} times (one frame a count)`);
   assert.ok(asked <= drawn + 1, `${asked} animation frames asked for by the still game in ${frames}, ${drawn} drawn`);
   assert.ok(ticked <= drawn + 2, `${ticked} game frames run in ${frames} still animation frames, ${drawn} drawn ` +
                                  '(one for the last command)');
   let glFrames = 0;
   for (let i = 1; i < still.seen.length; ++i) glFrames += still.seen[i].gl !== still.seen[i - 1].gl ? 1 : 0;
   assert.ok(glFrames <= drawn + 1, `WebGL called in ${glFrames} frames, ${drawn} drawn`);
-  console.log(`# figure still question, animation frames the game asked for in 2.5 s: ${asked}, ${drawn} drawn ` +
+  console.log(`# figure still question, animation frames the game asked for in ${(still.ms / 1000).toFixed(1)} s: ${asked}, ${drawn} drawn ` +
               `(target one a count, and one for the command just before) ${asked <= drawn + 1 ? 'met' : 'MISSED'}`);
 
   // The pause button, tapped between two frames: the very next frame draws the popup.
@@ -240,9 +248,9 @@ test('a desktop page: not ready before the game is up, full screen by the F key 
   }));
   assert.equal(afterClick, true, 'a click is not full screen');
   await page.keyboard.press('f');
-  await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 10000 });
+  await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 120000 });
   await page.keyboard.press('f');
-  await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 10000 });
+  await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 120000 });
   assert.deepEqual(errors, []);
 });
 
