@@ -84,7 +84,7 @@ class JpegBits {
   int left_ = 0;
 };
 
-enum class Walk { Whole, RanOut, DecoderRefuses };
+enum class Walk { Whole, RanOut, DcOutOfRange, DecoderRefuses };
 
 // One symbol of the table; DecoderRefuses for a code the table does not have (stb_image stops there
 // with an error of its own).
@@ -105,12 +105,22 @@ Walk jpegSymbol(JpegBits& in, const JpegTable& t, unsigned* symbol) {
   return Walk::DecoderRefuses;
 }
 
-// One 8x8 block of a sequential scan: its DC difference, then AC runs up to the end of the block.
-Walk jpegBlock(JpegBits& in, const JpegTable& dc, const JpegTable& ac) {
+// The largest DC value, as the decoder keeps it and times its quantizer, of a block of 8-bit samples
+// (a sound file's stay within a few thousand).
+constexpr long long kMaxJpegDc = 32767;
+
+// One 8x8 block of a sequential scan: its DC difference, added to the component's DC value `dcValue`
+// (with the DC quantizer `dcQuant`), then AC runs up to the end of the block. stb_image multiplies the
+// running DC value by the quantizer in an int: a damaged file whose differences pile up overflows it.
+Walk jpegBlock(JpegBits& in, const JpegTable& dc, const JpegTable& ac, long long* dcValue, unsigned dcQuant) {
   unsigned t = 0, extra = 0;
   if (const Walk w = jpegSymbol(in, dc, &t); w != Walk::Whole) return w;
   if (t > 15) return Walk::DecoderRefuses;
   if (!in.bits(static_cast<int>(t), &extra)) return Walk::RanOut;
+  // The difference: t bits, the lower half of their range standing for negative values.
+  *dcValue += t > 0 && extra < (1u << (t - 1)) ? static_cast<long long>(extra) - ((1LL << t) - 1) : extra;
+  const long long size = *dcValue < 0 ? -*dcValue : *dcValue;
+  if (size > kMaxJpegDc || size * dcQuant > kMaxJpegDc) return Walk::DcOutOfRange;
   for (unsigned k = 1; k < 64;) {
     unsigned rs = 0;
     if (const Walk w = jpegSymbol(in, ac, &rs); w != Walk::Whole) return w;
@@ -127,7 +137,11 @@ Walk jpegBlock(JpegBits& in, const JpegTable& dc, const JpegTable& ac) {
 }
 
 struct JpegComponent {
-  unsigned id = 0, h = 1, v = 1;
+  unsigned id = 0, h = 1, v = 1, quant = 0;  // quant: its quantization table
+};
+struct JpegQuant {
+  bool defined = false;
+  unsigned dc = 0;  // the table's first (DC) value
 };
 struct JpegFrame {
   bool seen = false;
@@ -138,9 +152,10 @@ struct JpegFrame {
 // Every block of a sequential scan whose header ends at `at`, read as stb_image reads them. A damaged
 // file whose scan data ends before its blocks do leaves stb_image decoding the zero bits it pads with,
 // and shifting its bit buffer by more than its width there: such a scan is refused. Restart intervals
-// end at their markers; one that does not end at a restart marker ends the scan, as it does for stb.
+// end at their markers (each starting the DC values afresh); one that does not end at a restart marker
+// ends the scan, as it does for stb.
 Walk jpegScanBlocks(std::span<const unsigned char> b, std::size_t header, std::size_t at, const JpegFrame& frame,
-                    const JpegTable (&tables)[2][4], unsigned restartInterval) {
+                    const JpegTable (&tables)[2][4], const JpegQuant (&quant)[4], unsigned restartInterval) {
   const std::size_t count = b[header + 4];
   std::vector<std::size_t> order;
   std::vector<unsigned> dc, ac;
@@ -160,14 +175,19 @@ Walk jpegScanBlocks(std::span<const unsigned char> b, std::size_t header, std::s
     vMax = std::max(vMax, c.v);
   }
   JpegBits in(b, at);
+  std::vector<long long> dcValues(count, 0);
   unsigned todo = restartInterval ? restartInterval : UINT_MAX;
   // After each unit between restarts: false when the scan ends there.
   auto unitDone = [&] {
     if (--todo > 0) return true;
     todo = restartInterval ? restartInterval : UINT_MAX;
+    std::fill(dcValues.begin(), dcValues.end(), 0);
     return in.restart();
   };
-  const auto block = [&](std::size_t k) { return jpegBlock(in, tables[0][dc[k]], tables[1][ac[k]]); };
+  const auto block = [&](std::size_t k) {
+    const unsigned q = quant[frame.components[order[k]].quant & 3].dc;
+    return jpegBlock(in, tables[0][dc[k]], tables[1][ac[k]], &dcValues[k], q);
+  };
   if (count == 1) {
     const JpegComponent& c = frame.components[order[0]];
     const std::size_t w = ((frame.width * c.h + hMax - 1) / hMax + 7) / 8;
@@ -191,16 +211,18 @@ Walk jpegScanBlocks(std::span<const unsigned char> b, std::size_t header, std::s
   return Walk::Whole;
 }
 
-// stb_image trusts three things of a JPEG that a damaged file can break: it builds a Huffman table
+// stb_image trusts four things of a JPEG that a damaged file can break: it builds a Huffman table
 // from its declared code counts without checking that they name at most 256 symbols (and writes past
-// the table when they name more), it decodes a scan with the tables the scan names whether or not
-// the file ever defined them (and reads past an empty one), and it decodes a sequential scan's blocks
-// past the end of its data (see jpegScanBlocks). Every table and scan of the file (progressive files
-// have tables between their scans) is checked first, the scans' blocks too when `blocks` is set (once
-// the picture's size is known to be sane); an empty string when all are sound, else why not.
+// the table when they name more), it decodes a scan with the Huffman and quantization tables the scan
+// names whether or not the file ever defined them (and reads past an empty one, or memory it never
+// set), it decodes a sequential scan's blocks past the end of their data, and it lets their DC values
+// grow past an int (see jpegScanBlocks and jpegBlock). Every table and scan of the file (progressive
+// files have tables between their scans) is checked first, the scans' blocks too when `blocks` is set
+// (once the picture's size is known to be sane); an empty string when all are sound, else why not.
 std::string jpegProblem(std::span<const unsigned char> b, bool blocks) {
   const std::size_t n = b.size();
   JpegTable tables[2][4];  // [DC, AC][table id]
+  JpegQuant quant[4];
   JpegFrame frame;
   unsigned restartInterval = 0;
   bool progressive = false;
@@ -228,10 +250,22 @@ std::string jpegProblem(std::span<const unsigned char> b, bool blocks) {
       frame.height = unsigned(b[at + 5]) << 8 | b[at + 6];
       frame.width = unsigned(b[at + 7]) << 8 | b[at + 8];
       for (std::size_t c = 0; c < b[at + 9] && at + 12 + 3 * c < end; ++c) {
-        frame.components.push_back({b[at + 10 + 3 * c], unsigned(b[at + 11 + 3 * c]) >> 4, b[at + 11 + 3 * c] & 15u});
+        frame.components.push_back(
+            {b[at + 10 + 3 * c], unsigned(b[at + 11 + 3 * c]) >> 4, b[at + 11 + 3 * c] & 15u, b[at + 12 + 3 * c]});
       }
     }
     if (marker == 0xdd && length == 4) restartInterval = unsigned(b[at + 4]) << 8 | b[at + 5];
+    if (marker == 0xdb) {
+      // Each table: precision and id, then 64 values of one byte (precision 0) or two. A damaged one
+      // stb_image refuses itself.
+      for (std::size_t t = at + 4; t < end;) {
+        const unsigned precision = b[t] >> 4, id = b[t] & 15u;
+        const std::size_t size = 1 + 64 * (precision ? 2 : 1);
+        if (precision > 1 || id > 3 || t + size > end) break;
+        quant[id] = {true, precision ? unsigned(b[t + 1]) << 8 | b[t + 2] : b[t + 1]};
+        t += size;
+      }
+    }
     if (marker == 0xc4) {
       for (std::size_t t = at + 4; t < end;) {
         if (t + 17 > end) return "a Huffman table runs past its segment";
@@ -258,10 +292,16 @@ std::string jpegProblem(std::span<const unsigned char> b, bool blocks) {
         if ((needsDc && !tables[0][(use >> 4) & 3].defined) || (needsAc && !tables[1][use & 3].defined)) {
           return "a scan uses a Huffman table the file does not define";
         }
+        for (const JpegComponent& f : frame.components) {
+          if (f.id == b[at + 5 + 2 * c] && f.quant <= 3 && !quant[f.quant].defined) {
+            return "a scan uses a quantization table the file does not define";
+          }
+        }
       }
-      if (blocks && !progressive && frame.seen && components >= 1 && components <= 4 &&
-          jpegScanBlocks(b, at, end, frame, tables, restartInterval) == Walk::RanOut) {
-        return "a scan's data ends before its blocks do";
+      if (blocks && !progressive && frame.seen && components >= 1 && components <= 4) {
+        const Walk walk = jpegScanBlocks(b, at, end, frame, tables, quant, restartInterval);
+        if (walk == Walk::RanOut) return "a scan's data ends before its blocks do";
+        if (walk == Walk::DcOutOfRange) return "a block's DC value is out of range";
       }
     }
     at = end;

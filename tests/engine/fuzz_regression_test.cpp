@@ -135,6 +135,37 @@ TEST(FuzzRegression, JpegWhoseScanDataEndsBeforeItsBlocksIsRefusedWithOneLine) {
   }
 }
 
+// Two more the fuzzer found on the same line of stb_image (its DC value times the quantizer, in an
+// int): a frame whose components name a quantization table the file never defines had stb_image
+// multiply by memory it never set (the fuzzer's file, whose chroma components name table 1), and a
+// DC value piled up past what 8-bit samples can give would overflow the int. Both are refused with
+// their reason; the picture as written still decodes.
+TEST(FuzzRegression, JpegWithAnUndefinedQuantizerOrADcValueOutOfRangeIsRefused) {
+  AssetStore fixtures(HOWZAT_SOURCE_DIR "/tests/engine/fixtures");
+  {
+    test::LogCapture logs;
+    EXPECT_TRUE(loadImage(fixtures, "jpeg-undefined-quant-table.jpg").empty());
+    ASSERT_EQ(logs.lines.size(), 1u);
+    EXPECT_EQ(logs.lines[0], "Could not load picture \"jpeg-undefined-quant-table.jpg\": corrupt JPEG (a scan uses a "
+                             "quantization table the file does not define)");
+  }
+
+  // A bright picture: its luminance DC values are large, and a DC quantizer of 255 in place of the
+  // encoder's small one takes them far past any 8-bit picture's.
+  const std::vector<unsigned char> rgb(32 * 16 * 3, 250);
+  const std::vector<unsigned char> good = test::encodeJpeg(32, 16, rgb, 90);
+  std::string why;
+  ASSERT_TRUE(decodePng(good, &why)) << why;
+  const std::vector<unsigned char> dqt{0xff, 0xdb};
+  const auto table = std::search(good.begin(), good.end(), dqt.begin(), dqt.end());
+  ASSERT_NE(table, good.end());
+  ASSERT_EQ(table[4], 0x00) << "the first table: 8-bit, id 0 (luminance)";
+  std::vector<unsigned char> loud = good;
+  loud[static_cast<std::size_t>(table - good.begin()) + 5] = 255;
+  EXPECT_FALSE(decodePng(loud, &why));
+  EXPECT_EQ(why, "corrupt JPEG (a block's DC value is out of range)");
+}
+
 std::uint32_t be32(const std::vector<unsigned char>& b, std::size_t at) {
   return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
