@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -95,6 +96,10 @@ constexpr float kGlyphSizeStep = 0.25f;
 constexpr int kReachMargin = 2;
 // A page nothing has been drawn from in this many renders is freed.
 constexpr std::uint64_t kIdleRenders = 120;
+// A picture of one colour is kept as a block this many texels a side, padding aside.
+constexpr int kUniformInside = 2;
+// place()'s answer when the atlases started again with the frame being drawn.
+constexpr int kRestarted = -2;
 
 GLuint compile(GLenum type, const char* source, std::string* error) {
   GLuint shader = glCreateShader(type);
@@ -159,11 +164,17 @@ struct GlesRenderer::Impl {
   int firstPageHeight = 512;  // a quarter of pageSide, set in init()
   // Pages were freed since the GL last finished its work: it may still hold their memory.
   bool freedSinceFinish = false;
-  // Entries moved in the atlases (a page grew, pages were packed again) during this draw.
+  // Entries moved in the atlases (a page grew, pages were packed or started again) during this draw.
   bool moved = false;
+  // The list drawOnce() is drawing and its design-to-drawable scale, for the atlases to start again with.
+  const DrawList* drawing = nullptr;
+  float drawScaleX = 0, drawScaleY = 0;
+  bool restarting = false;   // filling the atlases started again: they do not start again meanwhile
+  std::uint64_t lastRestart = 0;
   // Pages stay put in memory: a packer points into its own page.
   std::vector<std::unique_ptr<Page>> pages;
   std::vector<Slot> pictureSlots;  // by picture id
+  std::vector<bool> uniformPictures;  // by picture id: of one colour all over, as last decoded
   std::map<GlyphKey, GlyphSlot> glyphs;
   std::vector<Vertex> vertices;
   int boundPage = -1;
@@ -443,7 +454,8 @@ struct GlesRenderer::Impl {
     glClearColor(colour[0], colour[1], colour[2], colour[3]);
   }
 
-  // Finds room for w x h texels: in an existing page, else a new one. -1 when the atlases are full.
+  // Finds room for w x h texels: in an existing page, else a new one. -1 when the atlases are full;
+  // kRestarted when they started again with the frame being drawn (which may hold this entry).
   // A picture too big for a page gets a page of exactly its own size.
   int place(int w, int h, int* x, int* y) {
     if (w > pageSide || h > pageSide) {
@@ -470,7 +482,9 @@ struct GlesRenderer::Impl {
         return i;
       }
     }
-    // No room: an atlas page that can grow enough does, before another is made.
+    // No room: the atlases start again with this frame alone, or an atlas page that can grow enough
+    // does, before another is made.
+    if (restart()) return kRestarted;
     for (int i = static_cast<int>(pages.size()) - 1; i >= 0; --i) {
       Page& p = *pages[static_cast<std::size_t>(i)];
       const int height = p.texture != 0 ? grownHeight(p, w, h) : 0;
@@ -494,30 +508,91 @@ struct GlesRenderer::Impl {
     return index;
   }
 
-  // With no atlas page alive (the first frame, or after the pages were packed again), the first one
-  // is made as high as the pictures of this list that are not in a texture yet need, with a margin
-  // for their glyphs, so that a screen's page is made once rather than grown step by step.
-  void reserve(const DrawList& list) {
+  // The rows an atlas page pageSide wide needs for its white block and the pictures and glyphs of
+  // `list` (those not in a texture yet, or with `all` every one that would go into an atlas), placed in
+  // drawing order as place() places them; 0 when they do not fit in one page. A page at least that
+  // high takes them all where this packing puts them: its packer makes the same choices.
+  int rowsFor(const DrawList& list, float scaleX, float scaleY, bool all) {
+    std::vector<stbrp_node> nodes(static_cast<std::size_t>(pageSide));
+    stbrp_context packer{};
+    stbrp_init_target(&packer, pageSide, pageSide, nodes.data(), pageSide);
+    int rows = 0;
+    const auto pack = [&](int w, int h) {
+      stbrp_rect r{0, w, h, 0, 0, 0};
+      stbrp_pack_rects(&packer, &r, 1);
+      if (r.was_packed) rows = std::max(rows, r.y + h);
+      return r.was_packed != 0;
+    };
+    pack(kWhiteSide, kWhiteSide);
+    std::vector<bool> counted;
+    std::set<GlyphKey> shaped;
+    for (const DrawQuad& q : list.quads) {
+      if (q.color.a == 0) continue;
+      if (q.kind == DrawQuad::Kind::Picture) {
+        if (q.texture >= pictures.count()) continue;
+        if (counted.size() <= q.texture) counted.resize(q.texture + 1);
+        if (counted[q.texture]) continue;
+        counted[q.texture] = true;
+        if (!all && q.texture < pictureSlots.size() && pictureSlots[q.texture].page >= 0) continue;
+        const Picture& picture = pictures.byId(q.texture);
+        const bool one = q.texture < uniformPictures.size() && uniformPictures[q.texture];
+        const int w = (one ? kUniformInside : picture.width) + 2, h = (one ? kUniformInside : picture.height) + 2;
+        if (w > pageSide || h > pageSide) continue;  // a texture of its own
+        if (!pack(w, h)) return 0;
+      } else if (q.kind == DrawQuad::Kind::Glyph) {
+        if (!q.font || q.glyphSize <= 0) continue;
+        const GlyphShape shape = glyphShape(*q.font, q.glyph, q.glyphSize * scaleX, q.glyphSize * scaleY);
+        if (!inked(shape) || !shaped.insert(shape.key).second) continue;
+        if (!all && glyphs.contains(shape.key)) continue;
+        if (!pack(glyphRoom(shape.width()), glyphRoom(shape.height()))) return 0;
+      }
+    }
+    return rows;
+  }
+
+  // A page for `rows` rows of entries, with an eighth more for what the next frames add.
+  int pageRows(int rows) const { return std::min(pageSide, (rows + rows / 8 + 15) / 16 * 16); }
+
+  // With no atlas page alive (the first frame, after the pages were packed again or started again),
+  // the first one is made as high as the pictures and glyphs of this list that are not in a texture
+  // yet need, so that a screen's page is made once rather than grown step by step.
+  void reserve(const DrawList& list, float scaleX, float scaleY) {
     for (const auto& p : pages) {
       if (p->texture != 0 && p->atlas) return;
     }
-    long long area = 0;
-    std::vector<bool> counted;
-    for (const DrawQuad& q : list.quads) {
-      if (q.kind != DrawQuad::Kind::Picture || q.texture >= pictures.count()) continue;
-      if (q.texture < pictureSlots.size() && pictureSlots[q.texture].page >= 0) continue;
-      if (counted.size() <= q.texture) counted.resize(q.texture + 1);
-      if (counted[q.texture]) continue;
-      counted[q.texture] = true;
-      const Picture& picture = pictures.byId(q.texture);
-      const int w = picture.width + 2, h = picture.height + 2;
-      if (w > pageSide || h > pageSide) continue;  // a texture of its own
-      area += static_cast<long long>(w) * h;
+    const int rows = rowsFor(list, scaleX, scaleY, false);
+    if (rows > 0 && rows <= kWhiteSide) return;  // nothing to place: a page is made when something needs one
+    newPage(pageSide, rows > 0 ? pageRows(rows) : pageSide, true);
+  }
+
+  // The atlas pages are full while a frame is drawn: they are freed, and one page as high as this
+  // frame needs is made and filled with its pictures and glyphs in drawing order. What earlier frames
+  // showed and this one does not (a screen left behind) goes, and the page is sized to what is shown
+  // rather than grown in steps. Its pictures are decoded again, so not within kIdleRenders of the last
+  // time (frames that each add a little grow their page instead), nor when this frame does not fit
+  // in one page (it takes more pages). True when the atlases started again.
+  bool restart() {
+    if (!drawing || restarting || (lastRestart > 0 && renders - lastRestart <= kIdleRenders)) return false;
+    const int need = rowsFor(*drawing, drawScaleX, drawScaleY, true);
+    if (need == 0) return false;
+    flush();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      if (pages[i]->texture != 0 && pages[i]->atlas) freePage(static_cast<int>(i));
     }
-    if (area == 0) return;  // a page is made when something needs one
-    // Packing wastes some room, and the white block and glyphs come on top.
-    const long long rows = (area * 5 / 4 / pageSide + 16) / 16 * 16;
-    newPage(pageSide, static_cast<int>(std::clamp<long long>(rows, firstPageHeight, pageSide)), true);
+    moved = true;
+    lastRestart = renders;
+    restarting = true;
+    reserve(*drawing, drawScaleX, drawScaleY);
+    for (const DrawQuad& q : drawing->quads) {
+      if (q.color.a == 0) continue;
+      if (q.kind == DrawQuad::Kind::Picture) {
+        picture(q.texture);
+      } else if (q.kind == DrawQuad::Kind::Glyph && q.font && q.glyphSize > 0) {
+        glyph(*q.font, q.glyph, q.glyphSize * drawScaleX, q.glyphSize * drawScaleY);
+      }
+    }
+    restarting = false;
+    return true;
   }
 
   // Puts premultiplied RGBA texels at (x, y) of a page (the callers count the entries uploaded).
@@ -565,10 +640,24 @@ struct GlesRenderer::Impl {
     if (id >= pictures.count()) return nullptr;
     Image img = pictures.pixels(id);
     if (img.empty() || img.rgba.size() < static_cast<std::size_t>(img.width) * img.height * 4) return nullptr;
+    // A picture of one colour all over samples the same from a small block of that colour: it takes
+    // the block's room and is drawn from the block's middle, pixel for pixel as the whole would be.
+    if (uniformPictures.size() <= id) uniformPictures.resize(id + 1);
+    uniformPictures[id] = uniform(img);
+    if (uniformPictures[id]) {
+      img.rgba.resize(std::size_t{kUniformInside} * kUniformInside * 4);
+      for (std::size_t i = 4; i < img.rgba.size(); i += 4) std::memcpy(&img.rgba[i], img.rgba.data(), 4);
+      img.width = img.height = kUniformInside;
+    }
     // One texel of padding all round, a copy of the edge, so filtering at the border stays inside.
     const int w = img.width + 2, h = img.height + 2;
     int x = 0, y = 0;
     int page = place(w, h, &x, &y);
+    if (page == kRestarted) {
+      // The atlases started again with this frame's pictures, this one among them.
+      if (pictureSlots.size() > id && pictureSlots[id].page >= 0) return &pictureSlots[id];
+      page = place(w, h, &x, &y);
+    }
     if (page < 0) {
       reset();
       page = place(w, h, &x, &y);
@@ -589,6 +678,16 @@ struct GlesRenderer::Impl {
     // The texture holds it now; the decoded copy goes, and comes back from the file if the atlases
     // start again.
     return &slot;
+  }
+
+  // Whether every pixel of a picture larger than the block it would take is the same.
+  static bool uniform(const Image& img) {
+    if (static_cast<long long>(img.width) * img.height <= kUniformInside * kUniformInside) return false;
+    const unsigned char* px = img.rgba.data();
+    for (std::size_t i = 4, n = static_cast<std::size_t>(img.width) * img.height * 4; i < n; i += 4) {
+      if (std::memcmp(px + i, px, 4) != 0) return false;
+    }
+    return true;
   }
 
   // Premultiplies the picture where it lies and uploads it with its padding at (x, y): the picture
@@ -624,38 +723,79 @@ struct GlesRenderer::Impl {
 
   // Glyphs ----------------------------------------------------------------------------------------
 
-  GlyphSlot* glyph(const Font& font, int index, float pixelsX, float pixelsY) {
-    const int qx = std::max(1, static_cast<int>(std::lround(pixelsX / kGlyphSizeStep)));
-    const int qy = std::max(1, static_cast<int>(std::lround(pixelsY / kGlyphSizeStep)));
-    const GlyphKey key{&font, index, qx, qy};
-    if (auto it = glyphs.find(key); it != glyphs.end()) return &it->second;
-
-    GlyphSlot g;
-    const float sx = font.scaleForSize(static_cast<float>(qx) * kGlyphSizeStep);
-    const float sy = font.scaleForSize(static_cast<float>(qy) * kGlyphSizeStep);
+  // A glyph's raster at a size, before it has a place: its cache key, scales, outline and bitmap boxes.
+  struct GlyphShape {
+    GlyphKey key;
+    float sx = 0, sy = 0;
     int ox0 = 0, oy0 = 0, ox1 = 0, oy1 = 0;
     int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
-    if (font.glyphBox(index, ox0, oy0, ox1, oy1) && ox1 > ox0 && oy1 > oy0) {
-      stbtt_GetGlyphBitmapBox(&font.info(), index, sx, sy, &ix0, &iy0, &ix1, &iy1);
+    int width() const { return ix1 - ix0; }
+    int height() const { return iy1 - iy0; }
+  };
+
+  GlyphShape glyphShape(const Font& font, int index, float pixelsX, float pixelsY) const {
+    const int qx = std::max(1, static_cast<int>(std::lround(pixelsX / kGlyphSizeStep)));
+    const int qy = std::max(1, static_cast<int>(std::lround(pixelsY / kGlyphSizeStep)));
+    GlyphShape shape;
+    shape.key = GlyphKey{&font, index, qx, qy};
+    shape.sx = font.scaleForSize(static_cast<float>(qx) * kGlyphSizeStep);
+    shape.sy = font.scaleForSize(static_cast<float>(qy) * kGlyphSizeStep);
+    if (font.glyphBox(index, shape.ox0, shape.oy0, shape.ox1, shape.oy1) && shape.ox1 > shape.ox0 &&
+        shape.oy1 > shape.oy0) {
+      stbtt_GetGlyphBitmapBox(&font.info(), index, shape.sx, shape.sy, &shape.ix0, &shape.iy0, &shape.ix1,
+                              &shape.iy1);
     }
-    const int bw = ix1 - ix0, bh = iy1 - iy0;
-    if (bw <= 0 || bh <= 0 || bw > pageSide - 4 || bh > pageSide - 4) {
-      return &glyphs.emplace(key, g).first->second;
-    }
+    return shape;
+  }
+
+  // Whether the glyph has a bitmap that an atlas page takes.
+  bool inked(const GlyphShape& shape) const {
+    const int bw = shape.width(), bh = shape.height();
+    return bw > 0 && bh > 0 && bw <= pageSide - 4 && bh <= pageSide - 4;
+  }
+
+  // The room a glyph's bitmap takes in a page: the bitmap, a transparent texel all round that the quad
+  // reaches to, and one more empty texel all round.
+  static int glyphRoom(int bitmapSide) { return bitmapSide + 4; }
+
+  // Where the bitmap lies against the outline box: what glyphCorners() needs, placed or not.
+  static void outline(const GlyphShape& shape, GlyphSlot& g) {
+    // Outline box in pixels, y up; the bitmap box (y down in stb_truetype) grown by the padding.
+    const float X0 = static_cast<float>(shape.ox0) * shape.sx, X1 = static_cast<float>(shape.ox1) * shape.sx;
+    const float Y0 = static_cast<float>(shape.oy0) * shape.sy, Y1 = static_cast<float>(shape.oy1) * shape.sy;
+    const float left = static_cast<float>(shape.ix0 - 1), right = static_cast<float>(shape.ix1 + 1);
+    const float top = static_cast<float>(1 - shape.iy0), bottom = static_cast<float>(-shape.iy1 - 1);
+    g.s0 = (left - X0) / (X1 - X0);
+    g.s1 = (right - X0) / (X1 - X0);
+    g.t0 = (bottom - Y0) / (Y1 - Y0);
+    g.t1 = (top - Y0) / (Y1 - Y0);
+  }
+
+  GlyphSlot* glyph(const Font& font, int index, float pixelsX, float pixelsY) {
+    const GlyphShape shape = glyphShape(font, index, pixelsX, pixelsY);
+    if (auto it = glyphs.find(shape.key); it != glyphs.end()) return &it->second;
+    GlyphSlot g;
+    if (!inked(shape)) return &glyphs.emplace(shape.key, g).first->second;
+    const int bw = shape.width(), bh = shape.height();
     // The bitmap with one transparent texel all round, which the quad reaches to. Its place keeps one
     // more empty texel all round, so filtering at the quad's edge never reaches a neighbour's pixels.
     const int w = bw + 2, h = bh + 2;
     int x = 0, y = 0;
-    int page = place(w + 2, h + 2, &x, &y);
+    int page = place(glyphRoom(bw), glyphRoom(bh), &x, &y);
+    if (page == kRestarted) {
+      // The atlases started again with this frame's glyphs, this one among them.
+      if (auto it = glyphs.find(shape.key); it != glyphs.end()) return &it->second;
+      page = place(glyphRoom(bw), glyphRoom(bh), &x, &y);
+    }
     if (page < 0) {
       reset();
-      page = place(w + 2, h + 2, &x, &y);
+      page = place(glyphRoom(bw), glyphRoom(bh), &x, &y);
       if (page < 0) return nullptr;
     }
     ++x;
     ++y;
     std::vector<unsigned char> coverage(static_cast<std::size_t>(bw) * bh, 0);
-    stbtt_MakeGlyphBitmap(&font.info(), coverage.data(), bw, bh, bw, sx, sy, index);
+    stbtt_MakeGlyphBitmap(&font.info(), coverage.data(), bw, bh, bw, shape.sx, shape.sy, index);
     scratch.assign(static_cast<std::size_t>(w) * h * 4, 0);
     for (int row = 0; row < bh; ++row) {
       for (int col = 0; col < bw; ++col) {
@@ -675,17 +815,9 @@ struct GlesRenderer::Impl {
     g.slot.v0 = static_cast<float>(y) / static_cast<float>(p.height);
     g.slot.u1 = static_cast<float>(x + w) / static_cast<float>(p.width);
     g.slot.v1 = static_cast<float>(y + h) / static_cast<float>(p.height);
-    g.slot.area = (w + 2) * (h + 2);
-    // Outline box in pixels, y up; the bitmap box (y down in stb_truetype) grown by the padding.
-    const float X0 = static_cast<float>(ox0) * sx, X1 = static_cast<float>(ox1) * sx;
-    const float Y0 = static_cast<float>(oy0) * sy, Y1 = static_cast<float>(oy1) * sy;
-    const float left = static_cast<float>(ix0 - 1), right = static_cast<float>(ix1 + 1);
-    const float top = static_cast<float>(1 - iy0), bottom = static_cast<float>(-iy1 - 1);
-    g.s0 = (left - X0) / (X1 - X0);
-    g.s1 = (right - X0) / (X1 - X0);
-    g.t0 = (bottom - Y0) / (Y1 - Y0);
-    g.t1 = (top - Y0) / (Y1 - Y0);
-    return &glyphs.emplace(key, g).first->second;
+    g.slot.area = glyphRoom(bw) * glyphRoom(bh);
+    outline(shape, g);
+    return &glyphs.emplace(shape.key, g).first->second;
   }
 
   // Batching --------------------------------------------------------------------------------------
@@ -828,10 +960,12 @@ struct GlesRenderer::Impl {
     const Vec2* corners = q.corners;
     if (q.kind == DrawQuad::Kind::Glyph) {
       if (!q.font || q.glyphSize <= 0) return true;
-      const GlyphSlot* g = glyph(*q.font, q.glyph, q.glyphSize * at.scaleX, q.glyphSize * at.scaleY);
-      if (!g) return false;  // the atlases could not take it: where it was is not known
-      if (g->empty) return true;
-      glyphCorners(q, *g, placed);
+      // Only the bitmap's box counts, so nothing is placed in the atlases before the frame is drawn.
+      const GlyphShape shape = glyphShape(*q.font, q.glyph, q.glyphSize * at.scaleX, q.glyphSize * at.scaleY);
+      if (!inked(shape)) return true;
+      GlyphSlot g;
+      outline(shape, g);
+      glyphCorners(q, g, placed);
       corners = placed;
     }
     float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
@@ -956,7 +1090,10 @@ struct GlesRenderer::Impl {
 
     const float scaleX = static_cast<float>(width) / list.designSize.width;
     const float scaleY = static_cast<float>(height) / list.designSize.height;
-    reserve(list);
+    drawing = &list;
+    drawScaleX = scaleX;
+    drawScaleY = scaleY;
+    reserve(list, scaleX, scaleY);
     for (const DrawQuad& q : list.quads) {
       if (q.color.a == 0) continue;
       switch (q.kind) {
@@ -965,6 +1102,7 @@ struct GlesRenderer::Impl {
         case DrawQuad::Kind::Solid: drawSolid(q); break;
       }
     }
+    drawing = nullptr;
     flush();
     evictIdle();
     repackIfSpread();

@@ -50,6 +50,12 @@ Image solidImage(int w, int h, Rgba c) {
   return img;
 }
 
+Image nearlySolidImage(int w, int h, Rgba c) {
+  Image img = solidImage(w, h, c);
+  img.rgba[0] = static_cast<unsigned char>(255 - c.r);
+  return img;
+}
+
 RenderTest::RenderTest() {
   previousSink_ = setLogSink([this](std::string_view l) { log_.emplace_back(l); });
   std::string dir = (std::filesystem::temp_directory_path() / "howzat-render-XXXXXX").string();

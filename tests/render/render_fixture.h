@@ -24,6 +24,9 @@ struct Rgba {
 
 // An image of one colour.
 Image solidImage(int w, int h, Rgba c);
+// An image of one colour but for its top-left pixel, so that a renderer keeps it whole, as it would a
+// real picture of its size, where the tests are about the room pictures take.
+Image nearlySolidImage(int w, int h, Rgba c);
 
 class RenderTest : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -522,9 +523,9 @@ TEST_F(RenderTest, FullAtlasesStartOverAndBigPicturesGetTheirOwnTexture) {
   for (int i = 0; i < 12; ++i) {
     const Rgba c{40 + 17 * i, 250 - 19 * i, (i * 71) % 256};
     colours.push_back(c);
-    addPicture("tile" + std::to_string(i) + ".png", solidImage(60, 60, c));
+    addPicture("tile" + std::to_string(i) + ".png", nearlySolidImage(60, 60, c));
   }
-  addPicture("big.png", solidImage(300, 200, {200, 100, 50}));
+  addPicture("big.png", nearlySolidImage(300, 200, {200, 100, 50}));
   start(
       [&](Layer* l) {
         for (int i = 0; i < 12; ++i) {
@@ -554,7 +555,7 @@ TEST_F(RenderTest, PagesStayWithinTheirCapWhateverNeedsThem) {
   std::vector<Rgba> colours;
   for (int i = 0; i < kPictures; ++i) {
     colours.push_back({30 + 35 * i, 220 - 30 * i, 90});
-    addPicture("big" + std::to_string(i) + ".png", solidImage(100, 100, colours.back()));
+    addPicture("big" + std::to_string(i) + ".png", nearlySolidImage(100, 100, colours.back()));
   }
   std::vector<Sprite*> sprites;
   const RendererOptions options{.pageSize = 64, .maxPages = 2};
@@ -594,11 +595,11 @@ TEST_F(RenderTest, PagesStayWithinTheirCapWhateverNeedsThem) {
 // are packed again into one.
 TEST_F(RenderTest, TextureMemoryFollowsWhatIsShown) {
   // 256-texel pages: a 300 x 200 picture has a texture of its own; four 120 x 120 tiles fill a page.
-  addPicture("big.png", solidImage(300, 200, {20, 40, 200}));
+  addPicture("big.png", nearlySolidImage(300, 200, {20, 40, 200}));
   std::vector<Rgba> colours;
   for (int i = 0; i < 8; ++i) {
     colours.push_back({30 * i, 250 - 25 * i, 90});
-    addPicture("tile" + std::to_string(i) + ".png", solidImage(120, 120, colours.back()));
+    addPicture("tile" + std::to_string(i) + ".png", nearlySolidImage(120, 120, colours.back()));
   }
   const auto tileAt = [](int i) { return Vec2{70.0f + 125.0f * static_cast<float>(i), 600}; };
   start(
@@ -707,6 +708,61 @@ TEST_F(RenderTest, TestSceneMatchesItsReference) {
     glow2->setBlend(Blend::Additive);
   });
   EXPECT_TRUE(matchesReference("test_scene", capture(), {.threshold = 24, .maxShare = 0.002}));
+}
+
+
+// A picture of one colour all over (a screen-sized veil) takes only a small block of an atlas page,
+// and draws pixel for pixel as the same picture kept whole does: scaled, half transparent, over a
+// gradient. The whole one differs from it in its top-left pixel only, so the frames may differ only
+// where that pixel lands.
+TEST_F(RenderTest, APictureOfOneColourTakesABlockAndDrawsAsTheWholeWould) {
+  constexpr Rgba veil{30, 60, 200, 140};
+  addPicture("ground.png", paintedImage(256, 192, {10, 30, 90}, {240, 200, 40}, 0.5f));
+  addPicture("veil.png", solidImage(600, 400, veil));
+  addPicture("whole.png", nearlySolidImage(600, 400, veil));
+  constexpr Vec2 centre{503.3f, 377.7f};
+  constexpr float scale = 1.37f;
+  const auto build = [&](Layer* l, const char* picture) {
+    addSprite(l, "ground.png", {512, 384}, -1)->setScale(4);
+    Sprite* s = addSprite(l, picture, centre);
+    s->setScale(scale);
+    return s;
+  };
+  // The veil comes onto a screen whose page was made for the ground alone: it finds room there.
+  Sprite* shown = nullptr;
+  start([&](Layer* l) {
+    shown = build(l, "veil.png");
+    shown->setVisible(false);
+  });
+  capture();
+  const long long groundOnly = renderer().stats().textureBytes;
+  shown->setVisible(true);
+  const Image fromBlock = capture();
+  EXPECT_EQ(renderer().stats().textureBytes, groundOnly) << "the veil took a block of the ground's page";
+  Scene* next = Scene::create();
+  Layer* layer = Layer::create();
+  next->addChild(layer);
+  build(layer, "whole.png");
+  eng().replaceScene(next);
+  command("frames 1");
+  const Image fromWhole = capture();
+  EXPECT_GT(renderer().stats().textureBytes, groundOnly) << "the other picture is kept whole";
+  ASSERT_EQ(fromBlock.width, fromWhole.width);
+  ASSERT_EQ(fromBlock.height, fromWhole.height);
+  // Where the whole picture's odd top-left pixel lands, with the filter's reach around it.
+  const float sx = static_cast<float>(fromBlock.width) / 1024, sy = static_cast<float>(fromBlock.height) / 768;
+  const float cornerX = (centre.x - 300 * scale) * sx, cornerY = (768 - (centre.y + 200 * scale)) * sy;
+  long long differing = 0, beside = 0;
+  for (int y = 0; y < fromBlock.height; ++y) {
+    for (int x = 0; x < fromBlock.width; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * fromBlock.width + x) * 4;
+      if (std::memcmp(&fromBlock.rgba[i], &fromWhole.rgba[i], 4) == 0) continue;
+      ++differing;
+      if (std::abs(static_cast<float>(x) - cornerX) > 4 || std::abs(static_cast<float>(y) - cornerY) > 4) ++beside;
+    }
+  }
+  EXPECT_EQ(beside, 0) << differing << " pixels differ, " << beside << " away from the odd pixel";
+  EXPECT_TRUE(near(atDesign(fromBlock, centre), atDesign(fromWhole, centre), 0));
 }
 
 }  // namespace
