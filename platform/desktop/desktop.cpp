@@ -2,6 +2,9 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -395,6 +398,13 @@ bool showsNoWindow(std::string_view videoDriver) { return videoDriver == "offscr
 // The program --------------------------------------------------------------------------------------
 
 int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::string defaultAssets) {
+#ifdef __GLIBC__
+  // Decoded pictures and the GL's textures (which a software GL keeps in ordinary memory) come and go
+  // by the megabyte as screens change. glibc would serve them from its heap once a big block has been
+  // freed, and a heap pinned by smaller blocks gives nothing back; mapped on their own, they go back
+  // to the system when freed.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   ProgramOptions options;
   options.assets = std::move(defaultAssets);
   std::ifstream script;
