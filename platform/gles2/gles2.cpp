@@ -169,7 +169,12 @@ struct GlesRenderer::Impl {
   // The list drawOnce() is drawing and its design-to-drawable scale, for the atlases to start again with.
   const DrawList* drawing = nullptr;
   float drawScaleX = 0, drawScaleY = 0;
-  bool restarting = false;   // filling the atlases started again: they do not start again meanwhile
+  // Places reserve() kept in a new page for the entries of the frame being drawn, until they are drawn.
+  struct Planned {
+    int page = -1, x = 0, y = 0;
+  };
+  std::map<std::uint32_t, Planned> plannedPictures;
+  std::map<GlyphKey, Planned> plannedGlyphs;
   std::uint64_t lastRestart = 0;
   // Pages stay put in memory: a packer points into its own page.
   std::vector<std::unique_ptr<Page>> pages;
@@ -296,6 +301,8 @@ struct GlesRenderer::Impl {
     pages.clear();
     pictureSlots.clear();
     glyphs.clear();
+    plannedPictures.clear();
+    plannedGlyphs.clear();
     boundPage = -1;
   }
 
@@ -358,6 +365,8 @@ struct GlesRenderer::Impl {
       if (slot.page == gone) slot = Slot{};
     }
     std::erase_if(glyphs, [&](const auto& g) { return !g.second.empty && g.second.slot.page == gone; });
+    std::erase_if(plannedPictures, [&](const auto& e) { return e.second.page == gone; });
+    std::erase_if(plannedGlyphs, [&](const auto& e) { return e.second.page == gone; });
     if (boundPage == gone) boundPage = -1;
   }
 
@@ -508,22 +517,18 @@ struct GlesRenderer::Impl {
     return index;
   }
 
-  // The rows an atlas page pageSide wide needs for its white block and the pictures and glyphs of
-  // `list` (those not in a texture yet, or with `all` every one that would go into an atlas), placed in
-  // drawing order as place() places them; 0 when they do not fit in one page. A page at least that
-  // high takes them all where this packing puts them: its packer makes the same choices.
-  int rowsFor(const DrawList& list, float scaleX, float scaleY, bool all) {
-    std::vector<stbrp_node> nodes(static_cast<std::size_t>(pageSide));
-    stbrp_context packer{};
-    stbrp_init_target(&packer, pageSide, pageSide, nodes.data(), pageSide);
-    int rows = 0;
-    const auto pack = [&](int w, int h) {
-      stbrp_rect r{0, w, h, 0, 0, 0};
-      stbrp_pack_rects(&packer, &r, 1);
-      if (r.was_packed) rows = std::max(rows, r.y + h);
-      return r.was_packed != 0;
-    };
-    pack(kWhiteSide, kWhiteSide);
+  // A picture or glyph of a list that an atlas page will take, and the room it needs.
+  struct Entry {
+    bool isGlyph = false;
+    std::uint32_t picture = 0;
+    GlyphKey glyph{};
+    int w = 0, h = 0;
+  };
+
+  // The pictures and glyphs of `list` that go into an atlas: those not in a texture yet, or with `all`
+  // every one.
+  std::vector<Entry> entriesOf(const DrawList& list, float scaleX, float scaleY, bool all) {
+    std::vector<Entry> entries;
     std::vector<bool> counted;
     std::set<GlyphKey> shaped;
     for (const DrawQuad& q : list.quads) {
@@ -538,16 +543,44 @@ struct GlesRenderer::Impl {
         const bool one = q.texture < uniformPictures.size() && uniformPictures[q.texture];
         const int w = (one ? kUniformInside : picture.width) + 2, h = (one ? kUniformInside : picture.height) + 2;
         if (w > pageSide || h > pageSide) continue;  // a texture of its own
-        if (!pack(w, h)) return 0;
+        entries.push_back({false, q.texture, {}, w, h});
       } else if (q.kind == DrawQuad::Kind::Glyph) {
         if (!q.font || q.glyphSize <= 0) continue;
         const GlyphShape shape = glyphShape(*q.font, q.glyph, q.glyphSize * scaleX, q.glyphSize * scaleY);
         if (!inked(shape) || !shaped.insert(shape.key).second) continue;
         if (!all && glyphs.contains(shape.key)) continue;
-        if (!pack(glyphRoom(shape.width()), glyphRoom(shape.height()))) return 0;
+        entries.push_back({true, 0, shape.key, glyphRoom(shape.width()), glyphRoom(shape.height())});
       }
     }
+    return entries;
+  }
+
+  // Packs the entries together into `packer` (tallest first, which wastes less room than one by one
+  // in drawing order); the rows they reach, or 0 when not all of them fit.
+  static int packTogether(stbrp_context& packer, const std::vector<Entry>& entries, std::vector<stbrp_rect>& rects) {
+    rects.clear();
+    for (const Entry& e : entries) rects.push_back({0, e.w, e.h, 0, 0, 0});
+    stbrp_pack_rects(&packer, rects.data(), static_cast<int>(rects.size()));
+    int rows = 0;
+    for (const stbrp_rect& r : rects) {
+      if (!r.was_packed) return 0;
+      rows = std::max(rows, r.y + r.h);
+    }
     return rows;
+  }
+
+  // The rows an atlas page pageSide wide needs for its white block and the entries packed together;
+  // 0 when they do not fit in one page. A page at least that high takes them where this packing puts
+  // them: its packer makes the same choices.
+  int rowsFor(const std::vector<Entry>& entries) const {
+    std::vector<stbrp_node> nodes(static_cast<std::size_t>(pageSide));
+    stbrp_context packer{};
+    stbrp_init_target(&packer, pageSide, pageSide, nodes.data(), pageSide);
+    stbrp_rect block{0, kWhiteSide, kWhiteSide, 0, 0, 0};
+    stbrp_pack_rects(&packer, &block, 1);
+    std::vector<stbrp_rect> rects;
+    const int rows = packTogether(packer, entries, rects);
+    return rows > 0 ? std::max(rows, kWhiteSide) : 0;
   }
 
   // A page for `rows` rows of entries, with an eighth more for what the next frames add.
@@ -555,43 +588,57 @@ struct GlesRenderer::Impl {
 
   // With no atlas page alive (the first frame, after the pages were packed again or started again),
   // the first one is made as high as the pictures and glyphs of this list that are not in a texture
-  // yet need, so that a screen's page is made once rather than grown step by step.
+  // yet need, packed together, and their places are kept for when they are drawn, so that a screen's
+  // page is made once rather than grown step by step.
   void reserve(const DrawList& list, float scaleX, float scaleY) {
     for (const auto& p : pages) {
       if (p->texture != 0 && p->atlas) return;
     }
-    const int rows = rowsFor(list, scaleX, scaleY, false);
-    if (rows > 0 && rows <= kWhiteSide) return;  // nothing to place: a page is made when something needs one
-    newPage(pageSide, rows > 0 ? pageRows(rows) : pageSide, true);
+    const std::vector<Entry> entries = entriesOf(list, scaleX, scaleY, false);
+    if (entries.empty()) return;  // a page is made when something needs one
+    const int rows = rowsFor(entries);
+    const int index = newPage(pageSide, rows > 0 ? pageRows(rows) : pageSide, true);
+    std::vector<stbrp_rect> rects;
+    packTogether(pages[static_cast<std::size_t>(index)]->packer, entries, rects);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (!rects[i].was_packed) continue;
+      const Planned at{index, rects[i].x, rects[i].y};
+      if (entries[i].isGlyph) {
+        plannedGlyphs[entries[i].glyph] = at;
+      } else {
+        plannedPictures[entries[i].picture] = at;
+      }
+    }
+  }
+
+  // The place reserve() kept for an entry, taken; -1 when it has none.
+  template <typename Key>
+  static int takePlanned(std::map<Key, Planned>& planned, const Key& key, int* x, int* y) {
+    const auto it = planned.find(key);
+    if (it == planned.end()) return -1;
+    const Planned at = it->second;
+    planned.erase(it);
+    *x = at.x;
+    *y = at.y;
+    return at.page;
   }
 
   // The atlas pages are full while a frame is drawn: they are freed, and one page as high as this
-  // frame needs is made and filled with its pictures and glyphs in drawing order. What earlier frames
-  // showed and this one does not (a screen left behind) goes, and the page is sized to what is shown
-  // rather than grown in steps. Its pictures are decoded again, so not within kIdleRenders of the last
-  // time (frames that each add a little grow their page instead), nor when this frame does not fit
-  // in one page (it takes more pages). True when the atlases started again.
+  // frame needs is made, with places kept for its pictures and glyphs. What earlier frames showed and
+  // this one does not (a screen left behind) goes, and the page is sized to what is shown rather than
+  // grown in steps. Its pictures are decoded again, so not within kIdleRenders of the last time
+  // (frames that each add a little grow their page instead), nor when this frame does not fit in one
+  // page (it takes more pages). True when the atlases started again.
   bool restart() {
-    if (!drawing || restarting || (lastRestart > 0 && renders - lastRestart <= kIdleRenders)) return false;
-    const int need = rowsFor(*drawing, drawScaleX, drawScaleY, true);
-    if (need == 0) return false;
+    if (!drawing || (lastRestart > 0 && renders - lastRestart <= kIdleRenders)) return false;
+    if (rowsFor(entriesOf(*drawing, drawScaleX, drawScaleY, true)) == 0) return false;
     flush();
     for (std::size_t i = 0; i < pages.size(); ++i) {
       if (pages[i]->texture != 0 && pages[i]->atlas) freePage(static_cast<int>(i));
     }
     moved = true;
     lastRestart = renders;
-    restarting = true;
     reserve(*drawing, drawScaleX, drawScaleY);
-    for (const DrawQuad& q : drawing->quads) {
-      if (q.color.a == 0) continue;
-      if (q.kind == DrawQuad::Kind::Picture) {
-        picture(q.texture);
-      } else if (q.kind == DrawQuad::Kind::Glyph && q.font && q.glyphSize > 0) {
-        glyph(*q.font, q.glyph, q.glyphSize * drawScaleX, q.glyphSize * drawScaleY);
-      }
-    }
-    restarting = false;
     return true;
   }
 
@@ -652,11 +699,12 @@ struct GlesRenderer::Impl {
     // One texel of padding all round, a copy of the edge, so filtering at the border stays inside.
     const int w = img.width + 2, h = img.height + 2;
     int x = 0, y = 0;
-    int page = place(w, h, &x, &y);
+    int page = takePlanned(plannedPictures, id, &x, &y);
+    if (page < 0) page = place(w, h, &x, &y);
     if (page == kRestarted) {
       // The atlases started again with this frame's pictures, this one among them.
-      if (pictureSlots.size() > id && pictureSlots[id].page >= 0) return &pictureSlots[id];
-      page = place(w, h, &x, &y);
+      page = takePlanned(plannedPictures, id, &x, &y);
+      if (page < 0) page = place(w, h, &x, &y);
     }
     if (page < 0) {
       reset();
@@ -781,11 +829,12 @@ struct GlesRenderer::Impl {
     // more empty texel all round, so filtering at the quad's edge never reaches a neighbour's pixels.
     const int w = bw + 2, h = bh + 2;
     int x = 0, y = 0;
-    int page = place(glyphRoom(bw), glyphRoom(bh), &x, &y);
+    int page = takePlanned(plannedGlyphs, shape.key, &x, &y);
+    if (page < 0) page = place(glyphRoom(bw), glyphRoom(bh), &x, &y);
     if (page == kRestarted) {
       // The atlases started again with this frame's glyphs, this one among them.
-      if (auto it = glyphs.find(shape.key); it != glyphs.end()) return &it->second;
-      page = place(glyphRoom(bw), glyphRoom(bh), &x, &y);
+      page = takePlanned(plannedGlyphs, shape.key, &x, &y);
+      if (page < 0) page = place(glyphRoom(bw), glyphRoom(bh), &x, &y);
     }
     if (page < 0) {
       reset();
@@ -1042,7 +1091,13 @@ struct GlesRenderer::Impl {
   void drawAll(const DrawList& list, int drawableHeight, Rect frame, Color4 band) {
     moved = false;
     drawOnce(list, drawableHeight, frame, band);
-    if (!moved) return;
+    if (moved) drawAgain(list, drawableHeight, frame, band);
+    // Places kept for what did not come (a picture that could not be decoded) stay room unused.
+    plannedPictures.clear();
+    plannedGlyphs.clear();
+  }
+
+  void drawAgain(const DrawList& list, int drawableHeight, Rect frame, Color4 band) {
     const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
     if (scissored) glDisable(GL_SCISSOR_TEST);
     for (int pass = 0; moved && pass < 2; ++pass) {
