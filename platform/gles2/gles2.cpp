@@ -8,6 +8,7 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -98,6 +99,9 @@ constexpr int kReachMargin = 2;
 constexpr std::uint64_t kIdleRenders = 120;
 // A picture of one colour is kept as a block this many texels a side, padding aside.
 constexpr int kUniformInside = 2;
+// Times in a row the atlases start again soon after the last, each leaving twice the room for what comes
+// next; beyond that a page grows instead.
+constexpr int kMostSoonAgain = 3;
 // place()'s answer when the atlases started again with the frame being drawn.
 constexpr int kRestarted = -2;
 
@@ -176,10 +180,14 @@ struct GlesRenderer::Impl {
   std::map<std::uint32_t, Planned> plannedPictures;
   std::map<GlyphKey, Planned> plannedGlyphs;
   std::uint64_t lastRestart = 0;
+  int soonAgain = 0;  // times in a row the atlases started again within kIdleRenders of the last one
   // Pages stay put in memory: a packer points into its own page.
   std::vector<std::unique_ptr<Page>> pages;
   std::vector<Slot> pictureSlots;  // by picture id
-  std::vector<bool> uniformPictures;  // by picture id: of one colour all over, as last decoded
+  // By picture id: of one colour all over (found when first decoded), and that colour, so that it is
+  // not decoded again when the atlases start again.
+  std::vector<bool> uniformPictures;
+  std::vector<std::array<unsigned char, 4>> uniformColours;
   std::map<GlyphKey, GlyphSlot> glyphs;
   std::vector<Vertex> vertices;
   int boundPage = -1;
@@ -189,6 +197,7 @@ struct GlesRenderer::Impl {
   RenderStats stats;
   std::vector<unsigned char> scratch;
   GLuint clearFramebuffer = 0;
+  GLuint placeholder = 0;  // the texel-sized texture releaseFreed() samples
   int maxTextureSide = 2048;
   bool warnedOversize = false;
   // The picture kept between frames by renderKept(): a framebuffer of the drawable's size, and what
@@ -210,6 +219,7 @@ struct GlesRenderer::Impl {
   ~Impl() {
     dropPages();
     if (clearFramebuffer) glDeleteFramebuffers(1, &clearFramebuffer);
+    if (placeholder) glDeleteTextures(1, &placeholder);
     deleteFramebuffer(keptPicture);
     if (copyBuffer) glDeleteBuffers(1, &copyBuffer);
     if (copyProgram) glDeleteProgram(copyProgram);
@@ -370,11 +380,29 @@ struct GlesRenderer::Impl {
     if (boundPage == gone) boundPage = -1;
   }
 
-  // A driver keeps a deleted texture's memory until the GL has done with it: before a page is made,
-  // the pages freed since are let go for good, so the old and the new are not alive at once.
+  // A driver keeps a deleted texture's memory until the GL has done with it, and Mesa's software GL
+  // until its draws sample another texture: before a page is made, the pages freed since are let go
+  // for good (a triangle with its corners at one point, sampling a texel-sized texture, draws nothing),
+  // so the old and the new are not alive at once.
   void releaseFreed() {
     if (!freedSinceFinish) return;
     freedSinceFinish = false;
+    if (!placeholder) {
+      glGenTextures(1, &placeholder);
+      glBindTexture(GL_TEXTURE_2D, placeholder);
+      allocateTexture(1, 1, GL_NEAREST);
+    }
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    if (current == static_cast<GLint>(program)) {
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, placeholder);
+      for (const GLint a : {aPos, aUv, aColor}) glDisableVertexAttribArray(static_cast<GLuint>(a));
+      glVertexAttrib4f(static_cast<GLuint>(aPos), 0, 0, 0, 1);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      for (const GLint a : {aPos, aUv, aColor}) glEnableVertexAttribArray(static_cast<GLuint>(a));
+      if (boundPage >= 0) glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(boundPage)]->texture);
+    }
     glFinish();
   }
 
@@ -583,8 +611,9 @@ struct GlesRenderer::Impl {
     return rows > 0 ? std::max(rows, kWhiteSide) : 0;
   }
 
-  // A page for `rows` rows of entries, with an eighth more for what the next frames add.
-  int pageRows(int rows) const { return std::min(pageSide, (rows + rows / 8 + 15) / 16 * 16); }
+  // A page for `rows` rows of entries, with an eighth more for what the next frames add (doubled for
+  // each time in a row the atlases started again soon after the last).
+  int pageRows(int rows) const { return std::min(pageSide, (rows + (rows << soonAgain) / 8 + 15) / 16 * 16); }
 
   // With no atlas page alive (the first frame, after the pages were packed again or started again),
   // the first one is made as high as the pictures and glyphs of this list that are not in a texture
@@ -625,13 +654,18 @@ struct GlesRenderer::Impl {
 
   // The atlas pages are full while a frame is drawn: they are freed, and one page as high as this
   // frame needs is made, with places kept for its pictures and glyphs. What earlier frames showed and
-  // this one does not (a screen left behind) goes, and the page is sized to what is shown rather than
-  // grown in steps. Its pictures are decoded again, so not within kIdleRenders of the last time
-  // (frames that each add a little grow their page instead), nor when this frame does not fit in one
-  // page (it takes more pages). True when the atlases started again.
+  // this one does not (a screen left behind) goes; the page is sized to what is shown rather than
+  // grown in steps, and nothing is copied (a copy leaves the old page and the new alive at once). Its
+  // pictures are decoded again: when this happens again within kIdleRenders (frames that each add a
+  // little), the room left for what comes next doubles, up to kMostSoonAgain times, after which the
+  // page grows instead. Not when this frame does not fit in one page (it takes more pages). True
+  // when the atlases started again.
   bool restart() {
-    if (!drawing || (lastRestart > 0 && renders - lastRestart <= kIdleRenders)) return false;
+    if (!drawing) return false;
     if (rowsFor(entriesOf(*drawing, drawScaleX, drawScaleY, true)) == 0) return false;
+    const bool soon = lastRestart > 0 && renders - lastRestart <= kIdleRenders;
+    if (soon && soonAgain == kMostSoonAgain) return false;
+    soonAgain = soon ? soonAgain + 1 : 0;
     flush();
     for (std::size_t i = 0; i < pages.size(); ++i) {
       if (pages[i]->texture != 0 && pages[i]->atlas) freePage(static_cast<int>(i));
@@ -685,15 +719,22 @@ struct GlesRenderer::Impl {
   Slot* picture(std::uint32_t id) {
     if (id < pictureSlots.size() && pictureSlots[id].page >= 0) return &pictureSlots[id];
     if (id >= pictures.count()) return nullptr;
-    Image img = pictures.pixels(id);
-    if (img.empty() || img.rgba.size() < static_cast<std::size_t>(img.width) * img.height * 4) return nullptr;
+    if (uniformPictures.size() <= id) {
+      uniformPictures.resize(id + 1);
+      uniformColours.resize(id + 1);
+    }
+    Image img;
+    if (!uniformPictures[id]) {
+      img = pictures.pixels(id);
+      if (img.empty() || img.rgba.size() < static_cast<std::size_t>(img.width) * img.height * 4) return nullptr;
+    }
     // A picture of one colour all over samples the same from a small block of that colour: it takes
     // the block's room and is drawn from the block's middle, pixel for pixel as the whole would be.
-    if (uniformPictures.size() <= id) uniformPictures.resize(id + 1);
-    uniformPictures[id] = uniform(img);
-    if (uniformPictures[id]) {
+    if (uniformPictures[id] || uniform(img)) {
+      if (!uniformPictures[id]) std::memcpy(uniformColours[id].data(), img.rgba.data(), 4);
+      uniformPictures[id] = true;
       img.rgba.resize(std::size_t{kUniformInside} * kUniformInside * 4);
-      for (std::size_t i = 4; i < img.rgba.size(); i += 4) std::memcpy(&img.rgba[i], img.rgba.data(), 4);
+      for (std::size_t i = 0; i < img.rgba.size(); i += 4) std::memcpy(&img.rgba[i], uniformColours[id].data(), 4);
       img.width = img.height = kUniformInside;
     }
     // One texel of padding all round, a copy of the edge, so filtering at the border stays inside.
