@@ -1208,13 +1208,14 @@ struct GlesRenderer::Impl {
 
   // Keeping the picture --------------------------------------------------------------------------
 
-  // Makes the kept picture's framebuffer the drawable's size and binds it; false when the GL cannot.
-  bool bindKept(int width, int height) {
-    if (width != keptPicture.width || height != keptPicture.height) {
+  // Makes the kept picture's framebuffer the drawable's size and binds it, with a depth buffer once a
+  // list asks for the depth test; false when the GL cannot.
+  bool bindKept(int width, int height, bool depth) {
+    if (width != keptPicture.width || height != keptPicture.height || (depth && !keptPicture.depth)) {
       keptValid = false;
       boundPage = -1;  // making its colour texture binds it in place of the batch's
     }
-    return bindFramebuffer(keptPicture, width, height);
+    return bindFramebuffer(keptPicture, width, height, depth);
   }
 
   // Copies the kept picture onto framebuffer `target`, texel for pixel.
@@ -1280,7 +1281,7 @@ struct GlesRenderer::Impl {
     // than half of it is drawn straight onto the target, and the kept picture is then out of date.
     const bool small = changed.area() * 2 <= static_cast<long long>(width) * height;
     bool kept = false, inPart = false;
-    if (small && !copyFailed && bindKept(width, height)) {
+    if (small && !copyFailed && bindKept(width, height, list.depthTest)) {
       if (!keptValid || !placedAlike) {
         drawAll(list, height, frame, band);
       } else {
@@ -1307,22 +1308,27 @@ struct GlesRenderer::Impl {
   }
 };
 
-bool bindFramebuffer(Framebuffer& fb, int width, int height) {
+bool bindFramebuffer(Framebuffer& fb, int width, int height, bool depth) {
   if (!fb.framebuffer) {
     glGenFramebuffers(1, &fb.framebuffer);
     glGenTextures(1, &fb.colour);
-    glGenRenderbuffers(1, &fb.depth);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, fb.framebuffer);
-  if (width == fb.width && height == fb.height) return true;
-  fb.width = width;
-  fb.height = height;
-  glBindTexture(GL_TEXTURE_2D, fb.colour);
-  allocateTexture(width, height, GL_NEAREST);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fb.colour, 0);
-  glBindRenderbuffer(GL_RENDERBUFFER, fb.depth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fb.depth);
+  const bool resized = width != fb.width || height != fb.height;
+  if (!resized && (fb.depth || !depth)) return true;
+  if (resized) {
+    fb.width = width;
+    fb.height = height;
+    glBindTexture(GL_TEXTURE_2D, fb.colour);
+    allocateTexture(width, height, GL_NEAREST);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fb.colour, 0);
+  }
+  if (depth || fb.depth) {
+    if (!fb.depth) glGenRenderbuffers(1, &fb.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, fb.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fb.depth);
+  }
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
   fb.width = fb.height = 0;
   return false;

@@ -38,16 +38,17 @@ struct RendererOptions {
   bool blitKeptPicture = true;
 };
 
-// A framebuffer with a colour texture and a depth buffer, as a window has: the kept picture's, the
-// offscreen screen's. Its GL names are made on the first bind and deleted by deleteFramebuffer(), both
-// with the context current.
+// A framebuffer with a colour texture and a depth buffer, as a window has: the kept picture's (its
+// depth buffer only once a list asks for the depth test), the offscreen screen's. Its GL names are
+// made on the first bind and deleted by deleteFramebuffer(), both with the context current.
 struct Framebuffer {
   unsigned framebuffer = 0, colour = 0, depth = 0;
   int width = 0, height = 0;
 };
-// Makes `fb` width x height (a new size loses its picture) and binds it; false when the GL cannot make
-// it complete (it is then made again on the next bind).
-bool bindFramebuffer(Framebuffer& fb, int width, int height);
+// Makes `fb` width x height (a new size loses its picture) and binds it, with a depth buffer when
+// `depth` asks for one or it already has one; false when the GL cannot make it complete (it is then
+// made again on the next bind).
+bool bindFramebuffer(Framebuffer& fb, int width, int height, bool depth = true);
 void deleteFramebuffer(Framebuffer& fb);
 
 class GlesRenderer {
