@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 # Makes the page's icons from the game's pictures: the middle of the stadium of QZM_Bg_Main.jpg behind
-# the title of Title.png. Run by hand after a picture changes (needs python3-pil); the PNGs are committed.
+# the title of Title.png. Run by hand after a picture changes (needs python3-pil, and zopfli, whose
+# zopflipng packs each icon again, losslessly, about an eighth smaller); the PNGs are committed.
 #   web/make_icons.py
 import os
+import subprocess
 
 from PIL import Image
 
@@ -27,7 +29,13 @@ def icon(size, title_part):
     return base.convert('RGB').quantize(256, dither=Image.FLOYDSTEINBERG)
 
 
-icon(192, 0.96).save(os.path.join(here, 'icon-192.png'), optimize=True)
-icon(512, 0.96).save(os.path.join(here, 'icon-512.png'), optimize=True)
+def save(image, name):
+    path = os.path.join(here, name)
+    image.save(path, optimize=True)
+    subprocess.run(['zopflipng', '-y', '-m', path, path], check=True, stdout=subprocess.DEVNULL)
+
+
+save(icon(192, 0.96), 'icon-192.png')
+save(icon(512, 0.96), 'icon-512.png')
 # A maskable icon keeps its content inside the middle 80% circle.
-icon(512, 0.74).save(os.path.join(here, 'icon-maskable-512.png'), optimize=True)
+save(icon(512, 0.74), 'icon-maskable-512.png')
