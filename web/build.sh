@@ -36,12 +36,14 @@ toc=$("$py" "$root/web/pack.py" "$stage" "$out" "$root/web/packages.txt")
 # The page and what it links to.
 cp "$root/web/manifest.webmanifest" "$root/web/decode.js" "$root"/web/icon-*.png "$out/"
 
-# The service worker caches every file of the folder; its version changes with any of them.
+# The service worker caches every file the game and its tab need; its version changes with any file of
+# the folder. The home-screen icons (512 px) stay out of its list: the browser fetches them itself if
+# the game is installed, so a visit that does not install it never downloads them.
 files=(./ index.html page.js page.css manifest.webmanifest decode.js howzat.js howzat.wasm)
-for f in "$out"/howzat-*.data "$out"/icon-*.png; do files+=("$(basename "$f")"); done
+for f in "$out"/howzat-*.data "$out"/icon-192.png; do files+=("$(basename "$f")"); done
 # The version: the built files and the page's sources (the page's three files are written below,
 # with it in them).
-version=$(cd "$out" && cat "${files[@]:4}" "$root/web/index.html" "$root/web/page.js" "$root/web/page.css" \
+version=$(cd "$out" && cat "${files[@]:4}" icon-*512.png "$root/web/index.html" "$root/web/page.js" "$root/web/page.css" \
   "$root/web/sw.js" "$root/web/csp.txt" "$build/app.txt" | sha256sum | cut -c1-16)
 # The page, its script and its style get the version, the package table (JSON), the
 # Content-Security-Policy (web/csp.txt) and the application's constants (the title, the frame's aspect

@@ -1,4 +1,5 @@
-// The service worker: every file of the game goes into one cache on install, and every request for one
+// The service worker: every file of the game goes into one cache on install (the home-screen icons
+// aside: the browser fetches those only to install the game), and every request for one
 // is answered from it first, so the game plays offline after the first load. web/build.sh fills in a
 // version made from the files' contents and each file's size and SHA-256. A copy is checked against
 // them when it goes into the cache and each time it is served: a damaged one (cut short, other bytes,
