@@ -24,7 +24,10 @@ const MOBILE = {
   upBytesPerS: (750e3 / 8),
   cpuSlowdown: 4,
 };
-const TARGET = { firstFrameMs: 2500, playReadyMs: 4000, wireBytes: 1.2e6, secondFirstFrameMs: 1000, distortion: 0.07 };
+// Play's target counts from the first frame: the game's own timeline from it to Play at rest is 3.5 s
+// (the splash's second, Play's 1.5 s wait and 1 s fly-in), so Play may come no later than that.
+const TARGET = { firstFrameMs: 2000, playAfterFirstFrameMs: 3500, wireBytes: 1.0e6, secondFirstFrameMs: 1000,
+                 distortion: 0.07 };
 
 const chrome = chromiumForTests(OUTPUT);
 
@@ -103,7 +106,9 @@ test('the first visit under the mobile profile, then the second from the service
   const bytes = wire.reduce((s, r) => s + r.bytes, 0);
 
   figure('first visit, first frame', firstFrame, 'ms', `<= ${TARGET.firstFrameMs}`, firstFrame <= TARGET.firstFrameMs);
-  figure('first visit, Play ready', playReady, 'ms', `<= ${TARGET.playReadyMs}`, playReady <= TARGET.playReadyMs);
+  figure('first visit, Play ready after the first frame', playReady - firstFrame, 'ms',
+         `<= ${TARGET.playAfterFirstFrameMs}`, playReady - firstFrame <= TARGET.playAfterFirstFrameMs);
+  console.log(`#   Play ready ${playReady} ms after navigation`);
   // The game's own time from its first frame to Play standing still (the splash's second, the fly-in,
   // the settling), against the page's: game time stands still on frames longer than one interval.
   console.log(`#   game time to Play ready ${readyGameTime.toFixed(2)} s in ${((readyAt - firstFrame) / 1000).toFixed(2)} s after the first frame`);
@@ -112,6 +117,11 @@ test('the first visit under the mobile profile, then the second from the service
   for (const r of wire.sort((a, b) => b.bytes - a.bytes).slice(0, 8)) {
     console.log(`#   ${String(r.bytes).padStart(8)} B  ${String(r.from).padStart(5)} to ${String(r.to).padStart(5)} ms  ${r.url.replace(URL, '/')}`);
   }
+  // What the first frame waited for: the network (its files' last byte), then the slowed CPU.
+  const needed = wire.filter((r) => /\/(howzat\.js|howzat\.wasm|howzat-first\.data|page\.js|page\.css)$/.test(r.url));
+  const lastByte = Math.max(...needed.map((r) => r.to));
+  console.log(`#   the first frame's files: ${(needed.reduce((s, r) => s + r.bytes, 0) / 1e3).toFixed(0)} kB, in by ${lastByte} ms; ` +
+              `the frame ${firstFrame - lastByte} ms after`);
   figure('Play 5 s after it stood ready, game seconds to the play screen',
          (reached.t - tapped.t).toFixed(2), 's', 'no wait for downloads', waited.length === 0);
 
