@@ -56,6 +56,14 @@
     if (!window.caches || (navigator.serviceWorker && navigator.serviceWorker.controller)) return Promise.resolve();
     return caches.open(CACHE).then(function(c) { return c.put(url, response); }).catch(function() {});
   }
+  // Once loading has failed its message stays: a download still under way no longer writes its
+  // progress over it (the program can fail before the splash's package is in).
+  var stopped = false;
+  function stop(text) {
+    stopped = true;
+    status.textContent = text;
+    loading.style.display = 'flex';
+  }
   var kept = [];
   // The package's bytes; onPart(0..1) as they arrive.
   function download(pkg, onPart) {
@@ -160,8 +168,7 @@
     }, function(e) {
       if (e.damaged) {
         console.log('[howzat] Loading: no good copy of ' + pkg.url + ' could be had (' + e.message + ')');
-        status.textContent = 'Howzat could not get a good copy of ' + pkg.url + ': reload to try again';
-        loading.style.display = 'flex';
+        stop('Howzat could not get a good copy of ' + pkg.url + ': reload to try again');
         return;
       }
       console.log('[howzat] Loading: ' + pkg.url + ' did not arrive (' + e.message + '); trying again');
@@ -174,6 +181,7 @@
     return r;
   });
   var first = download(PACKAGES[0], function(part) {
+    if (stopped) return;
     fill.style.width = Math.round(part * 100) + '%';
     status.textContent = 'Loading ' + Math.round(part * 100) + '%';
   });
@@ -184,8 +192,7 @@
     print: function(text) { console.log(text); },
     printErr: function(text) { console.warn(text); },
     onAbort: function(what) {
-      status.textContent = 'Howzat stopped: ' + what;
-      loading.style.display = 'flex';
+      stop('Howzat stopped: ' + what);
     },
     preRun: [function() {
       Module.addRunDependency('howzat-first');
@@ -197,7 +204,7 @@
         // The next package once the program is in too, so it takes no bandwidth from either.
         Promise.resolve(compiled).then(function() { fetchFrom(1, 2000); });
       }, function(e) {
-        status.textContent = 'Howzat could not load (' + e.message + '): reload to try again';
+        stop('Howzat could not load (' + e.message + '): reload to try again');
         console.log('[howzat] Loading: the first package did not arrive (' + e.message + ')');
       });
     }],
@@ -295,6 +302,6 @@
     script.src = URL.createObjectURL(b);
     document.body.appendChild(script);
   }).catch(function(e) {
-    status.textContent = 'Howzat could not load (' + e.message + '): reload to try again';
+    stop('Howzat could not load (' + e.message + '): reload to try again');
   });
 })();
