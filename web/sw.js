@@ -57,13 +57,31 @@ function fileOf(request) {
   return Object.prototype.hasOwnProperty.call(FILES, name) ? name : null;
 }
 
+// The files' names grouped by their bytes: "./" and "index.html" are one page, downloaded once.
+function sameBytes() {
+  const groups = new Map();
+  for (const [file, [size, digest]] of Object.entries(FILES)) {
+    const key = `${size} ${digest}`;
+    if (!groups.has(key)) groups.set(key, []);
+    groups.get(key).push(file);
+  }
+  return [...groups.values()];
+}
+
 self.addEventListener('install', (event) => {
   event.waitUntil(
     caches.open(CACHE)
-      .then((cache) => Promise.all(Object.keys(FILES).map(async (file) => {
-        if (await checked(file, await cache.match(file))) return;
-        await cache.delete(file);
-        if (!(await fetchGood(cache, file))) throw new Error(`${file}: the network has no good copy`);
+      .then((cache) => Promise.all(sameBytes().map(async (names) => {
+        const missing = [];
+        for (const file of names) {
+          if (await checked(file, await cache.match(file))) continue;
+          await cache.delete(file);
+          missing.push(file);
+        }
+        if (missing.length === 0) return;
+        const good = await fetchGood(cache, missing[0]);
+        if (!good) throw new Error(`${missing[0]}: the network has no good copy`);
+        for (const file of missing.slice(1)) await cache.put(file, good.clone());
       })))
       .then(() => self.skipWaiting()));
 });
