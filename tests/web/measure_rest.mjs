@@ -143,7 +143,8 @@ try {
   const game = new HowzatPage(page);
   await game.open(URL, { timescale: 1 });
   await game.waitScene('MainScreen');
-  await game.waitSettled({ name: 'playButton' });
+  // The last of the menu's buttons fly in 3 s after it opens: the window starts when all are in.
+  for (const name of ['playButton', 'shareButton', 'soundButton', 'privacyButton']) await game.waitSettled({ name });
   for (let round = 0; round < MENU_ROUNDS; ++round) {
     await measure(page, cdp, `the menu (its title bounces; ${MENU_WINDOW} s)`, MENU_WINDOW);
   }
