@@ -60,6 +60,14 @@ TEST(FuzzRegression, PngChunkLongerThanTheFileIsRefusedWithAReason) {
   }
 }
 
+// Where the first marker of this kind starts in a JPEG (0xff, then the marker); the size when none.
+std::size_t markerIn(const std::vector<unsigned char>& jpeg, unsigned char marker) {
+  const std::vector<unsigned char> m{0xff, marker};
+  const auto it = std::search(jpeg.begin(), jpeg.end(), m.begin(), m.end());
+  EXPECT_NE(it, jpeg.end()) << "no marker " << int(marker);
+  return static_cast<std::size_t>(it - jpeg.begin());
+}
+
 // JPEG faults the fuzzer found in stb_image (the backgrounds ship as JPEG, so JPEG is read too): code
 // counts naming more than 256 symbols made it write past a Huffman table, a scan naming a table the
 // file never defined made it read past one, and a few bytes declaring a huge picture made it allocate
@@ -71,13 +79,7 @@ TEST(FuzzRegression, DamagedJpegTablesAndSizesAreRefused) {
   const std::vector<unsigned char> good = test::encodeJpeg(16, 8, rgb, 90);
   std::string why;
   ASSERT_TRUE(decodePng(good, &why)) << why;
-  const auto find = [&](unsigned char marker) {
-    const std::vector<unsigned char> m{0xff, marker};
-    const auto it = std::search(good.begin(), good.end(), m.begin(), m.end());
-    EXPECT_NE(it, good.end());
-    return static_cast<std::size_t>(it - good.begin());
-  };
-  const std::size_t dht = find(0xc4), sos = find(0xda), sof = find(0xc0);
+  const std::size_t dht = markerIn(good, 0xc4), sos = markerIn(good, 0xda), sof = markerIn(good, 0xc0);
 
   struct Case {
     std::size_t at;
@@ -120,10 +122,9 @@ TEST(FuzzRegression, JpegWhoseScanDataEndsBeforeItsBlocksIsRefusedWithOneLine) {
   const std::vector<unsigned char> good = test::encodeJpeg(48, 40, rgb, 95);
   std::string why;
   ASSERT_TRUE(decodePng(good, &why)) << why;
-  const std::vector<unsigned char> sos{0xff, 0xda};
-  const auto scan = std::search(good.begin(), good.end(), sos.begin(), sos.end());
-  ASSERT_NE(scan, good.end());
-  const std::size_t data = static_cast<std::size_t>(scan - good.begin()) + 2 + (std::size_t(scan[2]) << 8 | scan[3]);
+  const std::size_t scan = markerIn(good, 0xda);
+  ASSERT_LT(scan + 4, good.size());
+  const std::size_t data = scan + 2 + (std::size_t(good[scan + 2]) << 8 | good[scan + 3]);
   ASSERT_LT(data + 200, good.size());
   // Cut at a few places inside the scan data, each closed with the end-of-image marker.
   for (const std::size_t keep : {std::size_t(1), (good.size() - data) / 2, good.size() - data - 40}) {
@@ -156,12 +157,11 @@ TEST(FuzzRegression, JpegWithAnUndefinedQuantizerOrADcValueOutOfRangeIsRefused) 
   const std::vector<unsigned char> good = test::encodeJpeg(32, 16, rgb, 90);
   std::string why;
   ASSERT_TRUE(decodePng(good, &why)) << why;
-  const std::vector<unsigned char> dqt{0xff, 0xdb};
-  const auto table = std::search(good.begin(), good.end(), dqt.begin(), dqt.end());
-  ASSERT_NE(table, good.end());
-  ASSERT_EQ(table[4], 0x00) << "the first table: 8-bit, id 0 (luminance)";
+  const std::size_t table = markerIn(good, 0xdb);
+  ASSERT_LT(table + 5, good.size());
+  ASSERT_EQ(good[table + 4], 0x00) << "the first table: 8-bit, id 0 (luminance)";
   std::vector<unsigned char> loud = good;
-  loud[static_cast<std::size_t>(table - good.begin()) + 5] = 255;
+  loud[table + 5] = 255;
   EXPECT_FALSE(decodePng(loud, &why));
   EXPECT_EQ(why, "corrupt JPEG (a block's DC value is out of range)");
 }
