@@ -182,8 +182,9 @@ class Monkey {
   }
 
   // A touch that begins on Yes of a lock popup that still listens confirms the lock: its verdict is due.
+  // In the background a touch is refused (the reply is checked), so it confirms nothing.
   void noteLock(float x, float y) {
-    if (engine().transition() || !engine().events().enabled()) return;
+    if (background_ || engine().transition() || !engine().events().enabled()) return;
     const hz::Node* popup = findClass(engine().runningScene(), "ConfirmationPopup");
     const auto* layer = dynamic_cast<const GameLayerBase*>(popup);
     if (!layer || !layer->listening()) return;
