@@ -156,17 +156,20 @@ struct JpegFrame {
 // ends the scan, as it does for stb.
 Walk jpegScanBlocks(std::span<const unsigned char> b, std::size_t header, std::size_t at, const JpegFrame& frame,
                     const JpegTable (&tables)[2][4], const JpegQuant (&quant)[4], unsigned restartInterval) {
+  // The scan's components in order, as indices into the frame's. Tables and DC values belong to the
+  // frame's component, as stb_image keeps them: a component the scan names twice takes the tables
+  // named last, for both.
   const std::size_t count = b[header + 4];
   std::vector<std::size_t> order;
-  std::vector<unsigned> dc, ac;
+  std::vector<unsigned> dc(frame.components.size()), ac(frame.components.size());
   for (std::size_t c = 0; c < count; ++c) {
     const unsigned id = b[header + 5 + 2 * c], use = b[header + 6 + 2 * c];
     std::size_t which = 0;
     while (which < frame.components.size() && frame.components[which].id != id) ++which;
     if (which == frame.components.size() || (use >> 4) > 3 || (use & 15) > 3) return Walk::DecoderRefuses;
     order.push_back(which);
-    dc.push_back(use >> 4);
-    ac.push_back(use & 15);
+    dc[which] = use >> 4;
+    ac[which] = use & 15;
   }
   unsigned hMax = 1, vMax = 1;
   for (const JpegComponent& c : frame.components) {
@@ -175,7 +178,7 @@ Walk jpegScanBlocks(std::span<const unsigned char> b, std::size_t header, std::s
     vMax = std::max(vMax, c.v);
   }
   JpegBits in(b, at);
-  std::vector<long long> dcValues(count, 0);
+  std::vector<long long> dcValues(frame.components.size(), 0);
   unsigned todo = restartInterval ? restartInterval : UINT_MAX;
   // After each unit between restarts: false when the scan ends there.
   auto unitDone = [&] {
@@ -185,8 +188,8 @@ Walk jpegScanBlocks(std::span<const unsigned char> b, std::size_t header, std::s
     return in.restart();
   };
   const auto block = [&](std::size_t k) {
-    const unsigned q = quant[frame.components[order[k]].quant & 3].dc;
-    return jpegBlock(in, tables[0][dc[k]], tables[1][ac[k]], &dcValues[k], q);
+    const std::size_t c = order[k];
+    return jpegBlock(in, tables[0][dc[c]], tables[1][ac[c]], &dcValues[c], quant[frame.components[c].quant & 3].dc);
   };
   if (count == 1) {
     const JpegComponent& c = frame.components[order[0]];

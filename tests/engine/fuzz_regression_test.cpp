@@ -101,18 +101,19 @@ TEST(FuzzRegression, DamagedJpegTablesAndSizesAreRefused) {
 
 // A baseline JPEG whose scan data ends before its blocks do (the fuzzer's, with a damaged table that
 // makes the blocks read more bits than the scan has) left stb_image decoding past the end, where it
-// shifted its bit buffer by 33, which the sanitizers stop on. Such a file is refused before stb_image
-// reads it, with one line naming it; a picture cut short in its scan data is too, and the picture as
-// written still decodes.
+// shifted its bit buffer by 33, which the sanitizers stop on. So did one whose scan names a component
+// twice with other tables each time (stb_image decodes both with the tables named last, and so must
+// the check). Such a file is refused before stb_image reads it, with one line naming it; a picture
+// cut short in its scan data is too, and the picture as written still decodes.
 TEST(FuzzRegression, JpegWhoseScanDataEndsBeforeItsBlocksIsRefusedWithOneLine) {
   AssetStore fixtures(HOWZAT_SOURCE_DIR "/tests/engine/fixtures");
-  {
+  for (const std::string file : {"jpeg-scan-ends-early.jpg", "jpeg-component-twice.jpg"}) {
     test::LogCapture logs;
-    const Image img = loadImage(fixtures, "jpeg-scan-ends-early.jpg");
-    EXPECT_TRUE(img.empty());
-    ASSERT_EQ(logs.lines.size(), 1u);
-    EXPECT_EQ(logs.lines[0], "Could not load picture \"jpeg-scan-ends-early.jpg\": corrupt JPEG (a scan's data ends "
-                             "before its blocks do)");
+    const Image img = loadImage(fixtures, file);
+    EXPECT_TRUE(img.empty()) << file;
+    ASSERT_EQ(logs.lines.size(), 1u) << file;
+    EXPECT_EQ(logs.lines[0], "Could not load picture \"" + file + "\": corrupt JPEG (a scan's data ends before its "
+                             "blocks do)");
   }
 
   std::vector<unsigned char> rgb;
