@@ -95,8 +95,9 @@
     });
   }
   // A package's pictures are decoded by the browser's own decoders, off the main thread
-  // (web/decode.js), before its files go in; the game takes their pixels from window.howzatDecoded
-  // (asset path -> {width, height, pixels}) and decodes none of them itself. Where the worker cannot
+  // (web/decode.js), before its files go in; the game copies their pixels from window.howzatDecoded
+  // (asset path -> {width, height, pixels}, kept for the page's life: about 21 MB for every picture
+  // of the game) and decodes none of them itself. Where the worker cannot
   // run, or a picture does not decode in it, the game decodes the file.
   var decoder = null, decoding = {}, decodeId = 0;
   window.howzatDecoded = {};

@@ -469,12 +469,12 @@ struct GlesRenderer::Impl {
 
   // Clears a texture to transparent through a framebuffer, leaving the caller's framebuffer, viewport
   // and clear colour as they were.
+  // Every clear here sets its colour first, so the clear colour is not put back: reading it back
+  // waits for the GPU to finish all it was given (in a browser, every picture just uploaded).
   void clearTexture(GLuint texture, int width, int height) {
     GLint previous = 0, viewport[4] = {};
-    GLfloat colour[4] = {};
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glGetIntegerv(GL_VIEWPORT, viewport);
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
     if (!clearFramebuffer) glGenFramebuffers(1, &clearFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, clearFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
@@ -488,7 +488,6 @@ struct GlesRenderer::Impl {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    glClearColor(colour[0], colour[1], colour[2], colour[3]);
   }
 
   // Finds room for w x h texels: in an existing page, else a new one. -1 when the atlases are full;

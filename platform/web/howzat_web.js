@@ -530,29 +530,23 @@ var LibraryHowzat = {
     }
   },
 
-  // The size of a picture the page has decoded (web/page.js) and not yet handed over: into wh[0],
-  // wh[1] and 1, or 0 for none.
+  // The size of a picture the page has decoded (web/page.js): into wh[0], wh[1] and 1, or 0 for none.
   howzat_page_picture_size: function(path, wh) {
     var p = (window.howzatDecoded || {})[UTF8ToString(path)];
-    if (!p || p.pixels.byteLength !== p.width * p.height * 4) return 0;
+    if (!p || p.width <= 0 || p.height <= 0 || p.pixels.byteLength !== p.width * p.height * 4) return 0;
     HEAP32[wh >> 2] = p.width;
     HEAP32[(wh >> 2) + 1] = p.height;
     return 1;
   },
 
-  // A picture the page has decoded (web/page.js), handed over once: its width * height * 4 bytes in
-  // memory the caller frees, its size in wh[0], wh[1]; 0 for none.
-  howzat_page_take_picture__deps: ['malloc'],
-  howzat_page_take_picture: function(path, wh) {
-    var key = UTF8ToString(path), decoded = window.howzatDecoded || {};
-    var p = decoded[key];
-    delete decoded[key];
-    if (!p || p.width <= 0 || p.height <= 0 || p.pixels.byteLength !== p.width * p.height * 4) return 0;
+  // A copy of a picture the page has decoded (web/page.js), which keeps it for the next time: its
+  // width * height * 4 bytes in memory the caller frees, its size in wh[0], wh[1]; 0 for none.
+  howzat_page_copy_picture__deps: ['malloc', 'howzat_page_picture_size'],
+  howzat_page_copy_picture: function(path, wh) {
+    if (!_howzat_page_picture_size(path, wh)) return 0;
+    var p = window.howzatDecoded[UTF8ToString(path)];
     var rgba = _malloc(p.pixels.byteLength);
-    if (!rgba) return 0;
-    HEAPU8.set(new Uint8Array(p.pixels), rgba);
-    HEAP32[wh >> 2] = p.width;
-    HEAP32[(wh >> 2) + 1] = p.height;
+    if (rgba) HEAPU8.set(new Uint8Array(p.pixels), rgba);
     return rgba;
   },
 

@@ -38,7 +38,7 @@ void howzat_page_canvas_origin(double* xy);
 void howzat_page_mirror(const char* json);
 void howzat_page_say(const char* text);
 int howzat_page_picture_size(const char* path, int* wh);
-unsigned char* howzat_page_take_picture(const char* path, int* wh);
+unsigned char* howzat_page_copy_picture(const char* path, int* wh);
 }
 
 namespace hz {
@@ -264,7 +264,8 @@ bool WebPlatform::makeEngine() {
   e.assets().setProgressSource(
       [](std::string_view group) { return howzat_page_assets_arrived(std::string(group).c_str()); });
   // The page decodes each package's pictures as it arrives, with the browser's decoders and off the
-  // main thread; the game takes those pixels (once: a picture asked for again is decoded here).
+  // main thread, and keeps them: the game copies them each time it needs a picture's pixels (its
+  // first draw, and again after the renderer's atlases were repacked).
   Pictures::DecodedSource decoded;
   decoded.size = [root = e.assets().root()](std::string_view file) -> std::optional<ImageSize> {
     int wh[2] = {0, 0};
@@ -273,7 +274,7 @@ bool WebPlatform::makeEngine() {
   };
   decoded.take = [root = e.assets().root()](std::string_view file) -> std::optional<Image> {
     int wh[2] = {0, 0};
-    unsigned char* rgba = howzat_page_take_picture((root + "/" + std::string(file)).c_str(), wh);
+    unsigned char* rgba = howzat_page_copy_picture((root + "/" + std::string(file)).c_str(), wh);
     if (!rgba) return std::nullopt;
     Image img;
     img.width = wh[0];
