@@ -65,7 +65,7 @@ def main():
     window = float(sys.argv[2]) if len(sys.argv) > 2 else 30.0
     settings = tempfile.NamedTemporaryFile(suffix=".txt", delete=False).name
     os.unlink(settings)
-    proc = subprocess.Popen([program, "--stats", "--settings", settings, "--window", "%dx%d" % WINDOW_SIZE],
+    proc = subprocess.Popen([program, "--stats", "--echo-log", "--settings", settings, "--window", "%dx%d" % WINDOW_SIZE],
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     try:
         origin = None

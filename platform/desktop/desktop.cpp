@@ -450,7 +450,11 @@ int runDesktop(int argc, char** argv, std::unique_ptr<Application> app, std::str
       config.random = [] { return static_cast<std::uint32_t>(::arc4random()); };
     }
     // A script reads the log, sounds and host calls through the protocol, as from howzat-headless.
+    // Without one there is no protocol's log: --echo-log then writes every line straight to stderr.
     config.record = script.is_open();
+    if (options.echoLog && !config.record) {
+      setLogSink([](LogLevel level, std::string_view line) { writeToStderr(level, line, /*everything=*/true); });
+    }
     runner.start(std::move(config)).automation().setLogEcho(options.echoLog);
 
     // A window that keeps its picture is drawn again only where the frame changed; any other through

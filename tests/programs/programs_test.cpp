@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/log.h"
 #include "support/process.h"
 
 namespace {
@@ -181,6 +182,30 @@ TEST_F(Programs, EchoLogWritesTheLogToStderr) {
   EXPECT_EQ(p.out, "{\"ok\":true,\"t\":0.1,\"frames\":6}\n{\"ok\":true}\n");
   const Process quiet = runProgram({kHeadless}, "step 0.1\nquit\n");
   EXPECT_THAT(quiet.err, ::testing::Not(HasSubstr("Landscape")));
+}
+
+// The desktop game echoes its log too, with a script (through the protocol's log) and without one
+// (which has no protocol's log to go through); without the option its debug lines stay where a
+// player cannot see them (release builds).
+TEST_F(Programs, DesktopEchoLogWritesTheLogToStderrWithOrWithoutAScript) {
+  std::ofstream(at("steps.txt")) << "step 0.1\nquit\n";
+  const std::string settings = at("settings.txt");
+  struct Case {
+    std::vector<std::string> args;
+    bool echoed;
+  };
+  const Case cases[] = {
+      {{"--frames", "3", "--echo-log"}, true},
+      {{"--script", at("steps.txt"), "--echo-log"}, true},
+      {{"--frames", "3"}, hz::showsDebugLines()},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{kDesktop, "--offscreen", "--settings", settings};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Process p = runProgram(args, "", kQuietDesktop);
+    EXPECT_EQ(p.exitCode, 0) << c.args[0] << ": " << p.err;
+    EXPECT_EQ(p.err.find("Landscape\n") != std::string::npos, c.echoed) << c.args[0] << c.args.back() << ": " << p.err;
+  }
 }
 
 // A reply that cannot be written (a full disk) is an error: exit 1 and why, not a silent 0.
