@@ -109,18 +109,29 @@ Walk jpegSymbol(JpegBits& in, const JpegTable& t, unsigned* symbol) {
 // (a sound file's stay within a few thousand).
 constexpr long long kMaxJpegDc = 32767;
 
-// One 8x8 block of a sequential scan: its DC difference, added to the component's DC value `dcValue`
-// (with the DC quantizer `dcQuant`), then AC runs up to the end of the block. stb_image multiplies the
-// running DC value by the quantizer in an int: a damaged file whose differences pile up overflows it.
-Walk jpegBlock(JpegBits& in, const JpegTable& dc, const JpegTable& ac, long long* dcValue, unsigned dcQuant) {
+// A value of `size` bits as JPEG codes it: the lower half of their range stands for negative values.
+long long jpegValue(unsigned size, unsigned bits) {
+  return size > 0 && bits < (1u << (size - 1)) ? static_cast<long long>(bits) - ((1LL << size) - 1) : bits;
+}
+
+// A block's DC difference, added to its component's DC value `dcValue`, which the decoder then
+// multiplies by `scale` (the quantizer, or the point transform of a progressive scan) in an int: a
+// damaged file whose differences pile up overflows it.
+Walk jpegDc(JpegBits& in, const JpegTable& dc, long long* dcValue, long long scale) {
   unsigned t = 0, extra = 0;
   if (const Walk w = jpegSymbol(in, dc, &t); w != Walk::Whole) return w;
   if (t > 15) return Walk::DecoderRefuses;
   if (!in.bits(static_cast<int>(t), &extra)) return Walk::RanOut;
-  // The difference: t bits, the lower half of their range standing for negative values.
-  *dcValue += t > 0 && extra < (1u << (t - 1)) ? static_cast<long long>(extra) - ((1LL << t) - 1) : extra;
+  *dcValue += jpegValue(t, extra);
   const long long size = *dcValue < 0 ? -*dcValue : *dcValue;
-  if (size > kMaxJpegDc || size * dcQuant > kMaxJpegDc) return Walk::DcOutOfRange;
+  return size > kMaxJpegDc || size * scale > kMaxJpegDc ? Walk::DcOutOfRange : Walk::Whole;
+}
+
+// One 8x8 block of a sequential scan: its DC difference (with the DC quantizer `dcQuant`), then AC
+// runs up to the end of the block.
+Walk jpegBlock(JpegBits& in, const JpegTable& dc, const JpegTable& ac, long long* dcValue, unsigned dcQuant) {
+  unsigned extra = 0;
+  if (const Walk w = jpegDc(in, dc, dcValue, dcQuant); w != Walk::Whole) return w;
   for (unsigned k = 1; k < 64;) {
     unsigned rs = 0;
     if (const Walk w = jpegSymbol(in, ac, &rs); w != Walk::Whole) return w;
@@ -136,6 +147,94 @@ Walk jpegBlock(JpegBits& in, const JpegTable& dc, const JpegTable& ac, long long
   return Walk::Whole;
 }
 
+// A progressive scan: its band of coefficients (zigzag order) and its successive approximation, and
+// what it carries from block to block (the run of blocks that end at once).
+struct JpegPass {
+  unsigned start = 0, end = 63, high = 0, low = 0;
+  unsigned endOfBands = 0;
+};
+
+// One block of a progressive scan, read as stb_image reads it. `nonzero` marks the block's
+// coefficients that are not 0 (bit k for zigzag position k): a refinement reads a bit for each of
+// them, so what earlier scans left decides how many bits the block takes.
+Walk jpegProgressiveBlock(JpegBits& in, const JpegTable& dc, const JpegTable& ac, JpegPass& pass, long long* dcValue,
+                          std::uint64_t* nonzero) {
+  unsigned one = 0, extra = 0;
+  if (pass.start == 0) {
+    if (pass.end != 0) return Walk::DecoderRefuses;
+    if (pass.high != 0) return in.bit(&one) ? Walk::Whole : Walk::RanOut;
+    *nonzero = 0;  // the first DC scan clears the block
+    return jpegDc(in, dc, dcValue, 1LL << pass.low);
+  }
+  const auto mark = [&](unsigned k) { return std::uint64_t{1} << std::min(k, 63u); };
+  if (pass.high == 0) {
+    if (pass.endOfBands > 0) {
+      --pass.endOfBands;
+      return Walk::Whole;
+    }
+    for (unsigned k = pass.start; k <= pass.end;) {
+      unsigned rs = 0;
+      if (const Walk w = jpegSymbol(in, ac, &rs); w != Walk::Whole) return w;
+      const unsigned size = rs & 15, run = rs >> 4;
+      if (size == 0) {
+        if (run < 15) {
+          if (!in.bits(static_cast<int>(run), &extra)) return Walk::RanOut;
+          pass.endOfBands = (1u << run) + extra - 1;
+          break;
+        }
+        k += 16;
+        continue;
+      }
+      k += run;
+      if (!in.bits(static_cast<int>(size), &extra)) return Walk::RanOut;
+      // Kept as a 16-bit value after the point transform: some values shift to 0.
+      const auto kept = static_cast<std::uint16_t>(static_cast<unsigned long long>(jpegValue(size, extra)) << pass.low);
+      *nonzero = kept ? *nonzero | mark(k) : *nonzero & ~mark(k);
+      ++k;
+    }
+    return Walk::Whole;
+  }
+  // A refinement: a correction bit for each coefficient already not 0, and new ones of size 1.
+  const auto corrections = [&](unsigned& k, unsigned zeros, bool place) {
+    while (k <= pass.end) {
+      const unsigned at = k++;
+      if (*nonzero & mark(at)) {
+        if (!in.bit(&one)) return false;
+      } else {
+        if (zeros == 0) {
+          if (place) *nonzero |= mark(at);
+          break;
+        }
+        --zeros;
+      }
+    }
+    return true;
+  };
+  unsigned k = pass.start;
+  if (pass.endOfBands > 0) {
+    --pass.endOfBands;
+    return corrections(k, 64, false) ? Walk::Whole : Walk::RanOut;
+  }
+  do {
+    unsigned rs = 0;
+    if (const Walk w = jpegSymbol(in, ac, &rs); w != Walk::Whole) return w;
+    const unsigned size = rs & 15;
+    unsigned run = rs >> 4;
+    if (size == 0) {
+      if (run < 15) {
+        if (!in.bits(static_cast<int>(run), &extra)) return Walk::RanOut;
+        pass.endOfBands = (1u << run) - 1 + extra;
+        run = 64;
+      }
+    } else {
+      if (size != 1) return Walk::DecoderRefuses;
+      if (!in.bit(&one)) return Walk::RanOut;  // the new coefficient's sign
+    }
+    if (!corrections(k, run, size != 0)) return Walk::RanOut;
+  } while (k <= pass.end);
+  return Walk::Whole;
+}
+
 struct JpegComponent {
   unsigned id = 0, h = 1, v = 1, quant = 0;  // quant: its quantization table
 };
@@ -147,6 +246,9 @@ struct JpegFrame {
   bool seen = false;
   unsigned width = 0, height = 0;
   std::vector<JpegComponent> components;
+  // Progressive: each component's blocks (as stb_image lays them out, whole MCUs), their coefficients
+  // that are not 0.
+  std::vector<std::vector<std::uint64_t>> nonzero;
 };
 
 // Every block of a sequential scan whose header ends at `at`, read as stb_image reads them. A damaged
@@ -154,8 +256,9 @@ struct JpegFrame {
 // and shifting its bit buffer by more than its width there: such a scan is refused. Restart intervals
 // end at their markers (each starting the DC values afresh); one that does not end at a restart marker
 // ends the scan, as it does for stb.
-Walk jpegScanBlocks(std::span<const unsigned char> b, std::size_t header, std::size_t at, const JpegFrame& frame,
-                    const JpegTable (&tables)[2][4], const JpegQuant (&quant)[4], unsigned restartInterval) {
+Walk jpegScanBlocks(std::span<const unsigned char> b, std::size_t header, std::size_t at, JpegFrame& frame,
+                    const JpegTable (&tables)[2][4], const JpegQuant (&quant)[4], unsigned restartInterval,
+                    bool progressive) {
   // The scan's components in order, as indices into the frame's. Tables and DC values belong to the
   // frame's component, as stb_image keeps them: a component the scan names twice takes the tables
   // named last, for both.
@@ -177,6 +280,21 @@ Walk jpegScanBlocks(std::span<const unsigned char> b, std::size_t header, std::s
     hMax = std::max(hMax, c.h);
     vMax = std::max(vMax, c.v);
   }
+  // A progressive scan's band and approximation, as stb_image takes them.
+  JpegPass pass;
+  const std::size_t band = header + 5 + 2 * count;
+  pass.start = b[band];
+  pass.end = b[band + 1];
+  pass.high = b[band + 2] >> 4;
+  pass.low = b[band + 2] & 15u;
+  if (progressive && (pass.start > 63 || pass.end > 63 || pass.start > pass.end || pass.high > 13 || pass.low > 13 ||
+                      (count > 1 && pass.start != 0))) {
+    return Walk::DecoderRefuses;  // (stb_image decodes only DC scans interleaved)
+  }
+  const std::size_t mcusX = (frame.width + 8 * hMax - 1) / (8 * hMax), mcusY = (frame.height + 8 * vMax - 1) / (8 * vMax);
+  if (progressive && frame.nonzero.empty()) {
+    for (const JpegComponent& c : frame.components) frame.nonzero.emplace_back(mcusX * c.h * mcusY * c.v, 0);
+  }
   JpegBits in(b, at);
   std::vector<long long> dcValues(frame.components.size(), 0);
   unsigned todo = restartInterval ? restartInterval : UINT_MAX;
@@ -185,31 +303,42 @@ Walk jpegScanBlocks(std::span<const unsigned char> b, std::size_t header, std::s
     if (--todo > 0) return true;
     todo = restartInterval ? restartInterval : UINT_MAX;
     std::fill(dcValues.begin(), dcValues.end(), 0);
+    pass.endOfBands = 0;
     return in.restart();
   };
-  const auto block = [&](std::size_t k) {
+  // The block at (x, y) of the scan's k-th component, in its grid of whole MCUs.
+  const auto block = [&](std::size_t k, std::size_t x, std::size_t y) {
     const std::size_t c = order[k];
-    return jpegBlock(in, tables[0][dc[c]], tables[1][ac[c]], &dcValues[c], quant[frame.components[c].quant & 3].dc);
+    if (!progressive) {
+      return jpegBlock(in, tables[0][dc[c]], tables[1][ac[c]], &dcValues[c], quant[frame.components[c].quant & 3].dc);
+    }
+    std::uint64_t& nonzero = frame.nonzero[c][x + y * mcusX * frame.components[c].h];
+    return jpegProgressiveBlock(in, tables[0][dc[c]], tables[1][ac[c]], pass, &dcValues[c], &nonzero);
   };
   if (count == 1) {
     const JpegComponent& c = frame.components[order[0]];
     const std::size_t w = ((frame.width * c.h + hMax - 1) / hMax + 7) / 8;
     const std::size_t h = ((frame.height * c.v + vMax - 1) / vMax + 7) / 8;
-    for (std::size_t i = 0; i < w * h; ++i) {
-      if (const Walk walk = block(0); walk != Walk::Whole) return walk;
-      if (!unitDone()) return Walk::Whole;
+    for (std::size_t y = 0; y < h; ++y) {
+      for (std::size_t x = 0; x < w; ++x) {
+        if (const Walk walk = block(0, x, y); walk != Walk::Whole) return walk;
+        if (!unitDone()) return Walk::Whole;
+      }
     }
     return Walk::Whole;
   }
-  const std::size_t mcus = std::size_t((frame.width + 8 * hMax - 1) / (8 * hMax)) * ((frame.height + 8 * vMax - 1) / (8 * vMax));
-  for (std::size_t m = 0; m < mcus; ++m) {
-    for (std::size_t k = 0; k < count; ++k) {
-      const JpegComponent& c = frame.components[order[k]];
-      for (unsigned i = 0; i < c.h * c.v; ++i) {
-        if (const Walk walk = block(k); walk != Walk::Whole) return walk;
+  for (std::size_t my = 0; my < mcusY; ++my) {
+    for (std::size_t mx = 0; mx < mcusX; ++mx) {
+      for (std::size_t k = 0; k < count; ++k) {
+        const JpegComponent& c = frame.components[order[k]];
+        for (unsigned y = 0; y < c.v; ++y) {
+          for (unsigned x = 0; x < c.h; ++x) {
+            if (const Walk walk = block(k, mx * c.h + x, my * c.v + y); walk != Walk::Whole) return walk;
+          }
+        }
       }
+      if (!unitDone()) return Walk::Whole;
     }
-    if (!unitDone()) return Walk::Whole;
   }
   return Walk::Whole;
 }
@@ -301,8 +430,8 @@ std::string jpegProblem(std::span<const unsigned char> b, bool blocks) {
           }
         }
       }
-      if (blocks && !progressive && frame.seen && components >= 1 && components <= 4) {
-        const Walk walk = jpegScanBlocks(b, at, end, frame, tables, quant, restartInterval);
+      if (blocks && frame.seen && components >= 1 && components <= 4) {
+        const Walk walk = jpegScanBlocks(b, at, end, frame, tables, quant, restartInterval, progressive);
         if (walk == Walk::RanOut) return "a scan's data ends before its blocks do";
         if (walk == Walk::DcOutOfRange) return "a block's DC value is out of range";
       }

@@ -103,11 +103,14 @@ TEST(FuzzRegression, DamagedJpegTablesAndSizesAreRefused) {
 // makes the blocks read more bits than the scan has) left stb_image decoding past the end, where it
 // shifted its bit buffer by 33, which the sanitizers stop on. So did one whose scan names a component
 // twice with other tables each time (stb_image decodes both with the tables named last, and so must
-// the check). Such a file is refused before stb_image reads it, with one line naming it; a picture
-// cut short in its scan data is too, and the picture as written still decodes.
+// the check), and a progressive one (whose refinement scans read a bit for each coefficient earlier
+// scans left not 0). Such a file is refused before stb_image reads it, with one line naming it; a
+// picture cut short in its scan data is too, baseline or progressive, and the picture as written
+// still decodes.
 TEST(FuzzRegression, JpegWhoseScanDataEndsBeforeItsBlocksIsRefusedWithOneLine) {
   AssetStore fixtures(HOWZAT_SOURCE_DIR "/tests/engine/fixtures");
-  for (const std::string file : {"jpeg-scan-ends-early.jpg", "jpeg-component-twice.jpg"}) {
+  for (const std::string file :
+       {"jpeg-scan-ends-early.jpg", "jpeg-component-twice.jpg", "jpeg-progressive-scan-ends-early.jpg"}) {
     test::LogCapture logs;
     const Image img = loadImage(fixtures, file);
     EXPECT_TRUE(img.empty()) << file;
@@ -135,6 +138,26 @@ TEST(FuzzRegression, JpegWhoseScanDataEndsBeforeItsBlocksIsRefusedWithOneLine) {
     EXPECT_FALSE(decodePng(cut, &why)) << keep;
     EXPECT_EQ(why, "corrupt JPEG (a scan's data ends before its blocks do)") << keep;
   }
+
+  // A progressive picture (ten scans) cut after the first byte of each of its scans' data that has more.
+  std::ifstream in(HOWZAT_SOURCE_DIR "/fuzz/corpus/png/progressive.jpg", std::ios::binary);
+  const std::vector<unsigned char> progressive{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_TRUE(decodePng(progressive, &why)) << why;
+  int scans = 0;
+  for (std::size_t at = 0; at + 4 < progressive.size(); ++at) {
+    if (progressive[at] != 0xff || progressive[at + 1] != 0xda) continue;
+    const std::size_t scanData = at + 2 + (std::size_t(progressive[at + 2]) << 8 | progressive[at + 3]);
+    std::size_t next = scanData;
+    while (next + 1 < progressive.size() && !(progressive[next] == 0xff && progressive[next + 1] != 0)) ++next;
+    if (next - scanData < 2) continue;
+    ++scans;
+    std::vector<unsigned char> cut(progressive.begin(), progressive.begin() + static_cast<std::ptrdiff_t>(scanData + 1));
+    if (cut.back() == 0xff) cut.pop_back();
+    cut.insert(cut.end(), {0xff, 0xd9});
+    EXPECT_FALSE(decodePng(cut, &why)) << "scan at " << at;
+    EXPECT_EQ(why, "corrupt JPEG (a scan's data ends before its blocks do)") << "scan at " << at;
+  }
+  EXPECT_GT(scans, 1);
 }
 
 // Two more the fuzzer found on the same line of stb_image (its DC value times the quantizer, in an
