@@ -484,11 +484,6 @@ std::optional<ImageSize> inspectPng(std::span<const unsigned char> bytes, std::s
     return fail("corrupt JPEG (" + std::to_string(w) + "x" + std::to_string(h) + " pixels in " +
                 std::to_string(bytes.size()) + " bytes)");
   }
-  if (bytes[0] == 0xff) {
-    if (const std::string problem = jpegProblem(bytes, true); !problem.empty()) {
-      return fail("corrupt JPEG (" + problem + ")");
-    }
-  }
   // stb_image reserves room for a PNG data chunk by its declared length before it reads the chunk, so
   // a few hundred damaged bytes could ask for 2 GiB: refuse a chunk that runs past the end first.
   // (A JPEG's buffers follow its checked width and height.)
@@ -516,6 +511,13 @@ std::optional<Image> decodePng(std::span<const unsigned char> bytes, std::string
   };
   if (!inspectPng(bytes, error)) {
     return std::nullopt;
+  }
+  // Decoding a JPEG, stb_image reads past a scan's data that ends before its blocks do: every block
+  // is walked first (the size alone needs none of this).
+  if (bytes[0] == 0xff) {
+    if (const std::string problem = jpegProblem(bytes, true); !problem.empty()) {
+      return fail("corrupt JPEG (" + problem + ")");
+    }
   }
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = static_cast<int>(bytes.size());
