@@ -101,6 +101,7 @@ class WebPlatform {
   // The canvas's CSS size, and the drawable size it needs at the device pixel ratio.
   void measure(Size* css, Size* drawable) const;
   void resize();
+  void sizeChanged();
   void sizeCanvas(Size drawable);
   // A point in canvas CSS pixels to design units.
   Vec2 design(double x, double y) const {
@@ -153,6 +154,9 @@ class WebPlatform {
   double lastFrameMs_ = 0, lastFrameEndMs_ = 0, wakeAtMs_ = kNever;
   DrawList scratch_;
   bool contextLost_ = false;
+  // Set by the events after which the canvas's size may differ (the window's resize, which turning
+  // the phone and full screen fire too, and the page shown again): the next frame reads it.
+  bool sizeMayHaveChanged_ = true;
   bool started_ = false;
   int startStep_ = 0;
 };
@@ -178,11 +182,15 @@ void WebPlatform::sizeCanvas(Size drawable) {
 }
 
 void WebPlatform::resize() {
+  // Reading the canvas's size makes the browser lay the page out: it is read only after an event
+  // that can change it, not every frame.
+  if (!sizeMayHaveChanged_) return;
   Size css, drawable;
   measure(&css, &drawable);
   // Held in portrait the page shows its rotate overlay; the game keeps its landscape drawable.
   lifecycle_.setPortrait(css.height > css.width);
-  if (lifecycle_.inBackground() && step_->frames() > 0) return;
+  if (lifecycle_.inBackground() && step_->frames() > 0) return;  // read again once shown
+  sizeMayHaveChanged_ = false;
   if (css.width == css_.width && css.height == css_.height && drawable.width == drawable_.width &&
       drawable.height == drawable_.height) {
     return;
@@ -483,8 +491,13 @@ EM_BOOL WebPlatform::onFrame(double nowMs, void* self) {
 }
 
 EM_BOOL WebPlatform::onResize(int, const EmscriptenUiEvent*, void* self) {
-  static_cast<WebPlatform*>(self)->wake();
+  static_cast<WebPlatform*>(self)->sizeChanged();
   return EM_FALSE;
+}
+
+void WebPlatform::sizeChanged() {
+  sizeMayHaveChanged_ = true;
+  wake();
 }
 
 EM_BOOL WebPlatform::onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
@@ -570,6 +583,7 @@ EM_BOOL WebPlatform::onKey(int type, const EmscriptenKeyboardEvent* e, void* sel
 EM_BOOL WebPlatform::onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
   auto* p = static_cast<WebPlatform*>(self);
   p->lifecycle_.setHidden(e->hidden);
+  p->sizeMayHaveChanged_ = true;
   // Nothing advanced while hidden; the clock restarts so the gap is not played.
   p->step_->restart();
   p->wake();
