@@ -29,6 +29,21 @@ std::string joined(const std::string& root, std::string_view name) {
 
 std::string AssetStore::outsideRoot(const std::string& path) const {
   // A symbolic link inside the folder may point anywhere: the file it leads to must be inside too.
+  // Where no part of the name under the root is a link the file is inside, which a look at each part
+  // tells without resolving the whole path (that is a lookup of every folder from the top, and was
+  // most of a picture's cost at the browser's start).
+  const std::size_t start = root_.empty() ? 0 : root_.size() + (root_.back() == '/' ? 0 : 1);
+  bool linked = false;
+  for (std::size_t end = path.find('/', start);; end = path.find('/', end + 1)) {
+    struct stat st {};
+    if (::lstat(path.substr(0, end).c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) {
+      linked = true;
+      break;
+    }
+    if (end == std::string::npos) break;
+  }
+  if (!linked) return {};
   char* real = ::realpath(path.c_str(), nullptr);
   if (!real) {
     return std::strerror(errno);

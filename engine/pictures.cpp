@@ -19,16 +19,18 @@ const Picture& Pictures::get(std::string_view name) {
   e.picture.id = static_cast<std::uint32_t>(entries_.size());
   e.picture.name = std::string(name);
   std::string why;
-  if (auto bytes = assets_.tryRead(name, &why)) {
-    std::optional<ImageSize> size = decodedSize(assets_.fileOf(name));
-    if (!size) size = inspectPng(*bytes, &why);
-    if (size) {
-      e.picture.width = size->width;
-      e.picture.height = size->height;
-      e.file = std::move(*bytes);
+  // The source's size needs no file: it is read only if it must be decoded here.
+  std::optional<ImageSize> size = decodedSize(assets_.fileOf(name));
+  if (!size) {
+    if (auto bytes = assets_.tryRead(name, &why)) {
+      size = inspectPng(*bytes, &why);
+      if (size) e.file = std::move(*bytes);
     }
   }
-  if (e.file.empty()) {
+  if (size) {
+    e.picture.width = size->width;
+    e.picture.height = size->height;
+  } else {
     e.broken = true;
     logBad(assets_.fileOf(name), why);
   }
@@ -38,7 +40,8 @@ const Picture& Pictures::get(std::string_view name) {
 }
 
 std::optional<ImageSize> Pictures::decodedSize(std::string_view file) const {
-  if (!decoded_.size) return std::nullopt;
+  // A name the asset store refuses is refused here too, whatever the source holds.
+  if (!decoded_.size || !AssetStore::isSafeName(file)) return std::nullopt;
   const std::optional<ImageSize> size = decoded_.size(file);
   if (!size || size->width <= 0 || size->height <= 0 || size->width > kMaxImageSide ||
       size->height > kMaxImageSide) {
@@ -58,9 +61,18 @@ Image Pictures::pixels(std::uint32_t id) {
     }
   }
   std::string why;
-  auto decoded = decodePng(e.file, &why);
+  bool read = !e.file.empty();
+  if (!read) {
+    // Sized by the source, which has no pixels for it now: the file is read and decoded here.
+    if (auto bytes = assets_.tryRead(e.picture.name, &why)) {
+      e.file = std::move(*bytes);
+      read = true;
+    }
+  }
+  std::optional<Image> decoded = read ? decodePng(e.file, &why) : std::nullopt;
   if (!decoded) {
-    // The header was fine but the data is not: from now on the picture draws as nothing.
+    // The header was fine but the data is not (or the file, sized by the source, cannot be read):
+    // from now on the picture draws as nothing.
     e.broken = true;
     e.file.clear();
     logBad(assets_.fileOf(e.picture.name), why);

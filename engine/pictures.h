@@ -5,9 +5,10 @@
 //
 // A platform that decodes pictures its own way (the browser, with its own decoders off the main
 // thread, as the files arrive) gives a source of decoded pixels by file name. A picture the source
-// has decoded takes its size from it (the file is not inspected then: the checks the decoder here
-// needs wait until it decodes the file) and its pixels, once they fit that size; any other picture,
-// or one asked for again after the source handed its pixels over, is inspected and decoded here.
+// has decoded takes its size from it (the file is not read then, nor checked: the checks the decoder
+// here needs wait until it decodes the file) and its pixels, once they fit that size; any other
+// picture, or one asked for again after the source handed its pixels over, is read, inspected and
+// decoded here.
 //
 //   const hz::Picture& p = engine.pictures().get("QuestionBox.png");   // size, no decoding
 //   hz::Image img = engine.pictures().pixels(p.id);                     // renderer: pixels now
@@ -52,7 +53,8 @@ class Pictures {
  private:
   struct Entry {
     Picture picture;
-    std::vector<unsigned char> file;  // the PNG as stored; empty for a bad picture
+    std::vector<unsigned char> file;  // the PNG as stored; empty for a bad picture, and until read for
+                                      // one the source sized
     bool broken = false;
   };
   // The source's size of a picture it holds, if in range.

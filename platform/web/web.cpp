@@ -68,9 +68,9 @@ class WebPlatform {
  public:
   explicit WebPlatform(std::unique_ptr<Application> app) : runner_(std::move(app)), lifecycle_(runner_.app()) {}
 
-  // Starts the game in four tasks, one after another, so the page is not held up long by any: the
-  // WebGL context, the engine, the renderer (its shaders), then the game's launch (its first frame
-  // follows in an animation frame). A step that fails logs why and the rest do not run.
+  // Starts the game in four tasks, one after another and after the program's own, so the page is not
+  // held up long by any: the WebGL context, the engine, the renderer (its shaders), then the game's
+  // launch (its first frame follows in an animation frame). A step that fails logs why and the rest do not run.
   void start();
   bool started() const { return started_; }
   std::string command(const char* line) {
@@ -205,8 +205,9 @@ void WebPlatform::resize() {
 }
 
 void WebPlatform::start() {
+  // Not in the task that runs the program (the runtime's start and the first package's install).
   startStep_ = 0;
-  nextStartStep(this);
+  emscripten_set_timeout(&WebPlatform::nextStartStep, 0, this);
 }
 
 void WebPlatform::nextStartStep(void* self) {
@@ -226,6 +227,12 @@ bool WebPlatform::makeContext() {
   setLogSink([](LogLevel level, std::string_view line) {
     if (level == LogLevel::Warning || showsDebugLines()) howzat_page_log(std::string(line).c_str());
   });
+
+  // The drawing buffer at its size from the start: a canvas given a size after its context is made
+  // makes its buffer again.
+  Size css, drawable;
+  measure(&css, &drawable);
+  sizeCanvas(drawable);
 
   const PixelFormat format = runner_.pixelFormat();
   EmscriptenWebGLContextAttributes attrs;
@@ -248,10 +255,6 @@ bool WebPlatform::makeContext() {
     return false;
   }
   emscripten_webgl_make_context_current(context_);
-  // The drawing buffer at its size now, in this step rather than the launch's.
-  Size css, drawable;
-  measure(&css, &drawable);
-  sizeCanvas(drawable);
   return true;
 }
 

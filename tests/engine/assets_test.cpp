@@ -169,11 +169,18 @@ TEST_F(AssetStoreTest, RefusesWhatIsNotAPlainFileInsideTheFolder) {
   fs::resize_file(root_ / "Huge.png", 3ull << 30);
   fs::create_symlink("Ball.png", root_ / "Inside.png");
   fs::create_symlink(root_ / "ui" / "Button.png", root_ / "ui" / "Absolute.png");
+  // Folders linked: one out of the folder, one to a folder inside it.
+  const fs::path away = root_.parent_path() / (root_.filename().string() + "_away");
+  fs::create_directories(away);
+  std::ofstream(away / "Secret.png") << "root:x:0:0";
+  fs::create_symlink(away, root_ / "Away");
+  fs::create_symlink("ui", root_ / "Same");
   AssetStore store(root_.string());
   const std::pair<const char*, const char*> refused[] = {
       {"Outside.png", "a link to a file outside the asset folder"},
       {"Relative.png", "a link to a file outside the asset folder"},
       {"Zero.png", "a link to a file outside the asset folder"},
+      {"Away/Secret.png", "a link to a file outside the asset folder"},
       {"Fifo.png", "not a regular file"},
       {"Huge.png", "file too large (3221225472 bytes, at most 67108864)"},
   };
@@ -186,12 +193,13 @@ TEST_F(AssetStoreTest, RefusesWhatIsNotAPlainFileInsideTheFolder) {
     EXPECT_NE(logs.lines[0].find(name), std::string::npos) << logs.lines[0];
   }
   EXPECT_FALSE(store.exists("Outside.png"));
-  for (const char* name : {"Inside.png", "ui/Absolute.png"}) {
+  for (const char* name : {"Inside.png", "ui/Absolute.png", "Same/Button.png"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(store.read(name));
     EXPECT_TRUE(store.exists(name));
   }
   fs::remove(outside);
+  fs::remove_all(away);
 }
 
 }  // namespace

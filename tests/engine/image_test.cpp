@@ -210,9 +210,10 @@ TEST(InspectPng, SizesPastTheCapAreRefusedAndTheDecodedSizeIsTheSize) {
 
 // A platform's decoded pixels stand in for the file's when they have the picture's size; else, or
 // when it has none for the file, the file is decoded here. The source is asked by the folder's file
-// name. A picture the source holds takes its size from it without the file being inspected, so a
-// file the decoder here refuses still shows what the source decoded, and is refused (logged, then
-// empty) only when it must be decoded here.
+// name. A picture the source holds takes its size from it without the file being read, so a file the
+// decoder here refuses, or one not in the folder, still shows what the source decoded, and is refused
+// (logged, then empty) only when it must be decoded here. A name the asset store refuses is refused
+// whatever the source says it holds, and the source is not asked.
 TEST(Pictures, PixelsFromTheDecodedSourceWhenTheyFit) {
   const fs::path root = test::freshTestFolder("pictures");
   const auto px = samplePixels();
@@ -231,6 +232,7 @@ TEST(Pictures, PixelsFromTheDecodedSourceWhenTheyFit) {
     std::optional<Image> given;     // what it hands over, once
     int width, height;
     std::vector<unsigned char> first, second;  // pixels asked for, then asked for again
+    int asks = 3;                               // of the source: the size, then the pixels twice
   };
   const Case cases[] = {
       {"held, of its size", "Mapped.png", ImageSize{3, 2}, Image{3, 2, theirs}, 3, 2, theirs, px},
@@ -241,6 +243,8 @@ TEST(Pictures, PixelsFromTheDecodedSourceWhenTheyFit) {
        3, 2, px, px},
       {"a size out of range", "Mapped.png", ImageSize{5000, 2}, std::nullopt, 3, 2, px, px},
       {"held, of a file cut short", "Cut.png", ImageSize{3, 2}, Image{3, 2, theirs}, 3, 2, theirs, {}},
+      {"held, of a file not in the folder", "Gone.png", ImageSize{3, 2}, Image{3, 2, theirs}, 3, 2, theirs, {}},
+      {"held, of a refused name", "../Pause.png", ImageSize{3, 2}, Image{3, 2, theirs}, 0, 0, {}, {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,7 +270,7 @@ TEST(Pictures, PixelsFromTheDecodedSourceWhenTheyFit) {
     EXPECT_EQ(pictures.pixels(p.id).rgba, c.first);
     EXPECT_EQ(pictures.pixels(p.id).rgba, c.second);
     const std::string file = c.picture == std::string("Mapped.png") ? "Pause.png" : c.picture;
-    EXPECT_EQ(asked, (std::vector<std::string>{file, file, file}));
+    EXPECT_EQ(asked, std::vector<std::string>(static_cast<std::size_t>(c.asks), file));
     EXPECT_EQ(logs.lines.size(), c.second.empty() ? 1u : 0u);
   }
   fs::remove_all(root);
