@@ -4,8 +4,12 @@
 //
 // to_chars writes the shortest digits that read back to the same value, in fixed or scientific form
 // whichever is shorter (fixed on a tie), as the standard's plain to_chars(first, last, value) does.
-// from_chars reads what strtod reads, minus what the standard's from_chars refuses: leading blanks,
-// a leading '+' and hexadecimal digits.
+// from_chars reads what strtod reads, minus what the standard's from_chars refuses (leading blanks,
+// a leading '+') or reads otherwise (hexadecimal digits: "0x10" is a 0 and then other text). A whole number of up to four digits (a setting's 1, a
+// position's 512) is written without the search for the shortest digits: printf's and strtod's
+// floating point, in software in WebAssembly, cost a slow phone milliseconds a number.
+// The tests build the hz::charconv_compat forms natively (HOWZAT_CHARCONV_COMPAT_TEST) and compare
+// them with the standard library's.
 #pragma once
 
 #include <cerrno>
@@ -17,7 +21,7 @@
 #include <string>
 #include <system_error>
 
-#if defined(__EMSCRIPTEN__) && defined(_LIBCPP_VERSION)
+#if (defined(__EMSCRIPTEN__) && defined(_LIBCPP_VERSION)) || defined(HOWZAT_CHARCONV_COMPAT_TEST)
 
 namespace hz::charconv_compat {
 
@@ -40,6 +44,11 @@ std::to_chars_result toChars(char* first, char* last, T value) {
     n = std::snprintf(out, sizeof out, "%s", value < 0 ? "-inf" : "inf");
   } else if (value == 0) {
     n = std::snprintf(out, sizeof out, "%s", std::signbit(value) ? "-0" : "0");
+  } else if (std::fabs(value) < 10000 && value == std::trunc(value)) {
+    // Its own digits are the shortest (every whole number this small is exact), and the fixed form
+    // is shorter than the scientific one.
+    const std::to_chars_result r = std::to_chars(out, out + sizeof out, static_cast<int>(value));
+    n = static_cast<int>(r.ptr - out);
   } else {
     // The fewest significant digits that read back exactly.
     const int most = sizeof(T) == sizeof(float) ? 9 : 17;
@@ -61,7 +70,11 @@ std::to_chars_result toChars(char* first, char* last, T value) {
     if (exponent < 0) {
       fixed += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
     } else if (exponent + 1 >= count) {
-      fixed += digits + std::string(static_cast<std::size_t>(exponent + 1 - count), '0');
+      // A whole number: its exact digits, as the standard writes it (a float of 2^33 is 8589934592, not
+      // the 8589934600 its shortest digits padded with zeros would give); as long as those.
+      char whole[512];
+      std::snprintf(whole, sizeof whole, "%.0f", std::fabs(static_cast<double>(value)));
+      fixed += whole;
     } else {
       fixed += digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
                digits.substr(static_cast<std::size_t>(exponent + 1));
@@ -80,8 +93,13 @@ std::from_chars_result fromChars(const char* first, const char* last, T& value) 
   const char* p = first;
   if (p != last && *p == '-') ++p;
   if (p == last || *p == '+' || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' ||
-      *p == '\v' || (p + 1 < last && p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))) {
+      *p == '\v') {
     return {first, std::errc::invalid_argument};
+  }
+  // "0x10" is a 0 followed by other text to the standard's from_chars (strtod would read it as 16).
+  if (p + 1 < last && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    value = p == first ? T(0) : -T(0);
+    return {p + 1, std::errc()};
   }
   const std::string text(first, last);
   char* end = nullptr;
@@ -89,12 +107,18 @@ std::from_chars_result fromChars(const char* first, const char* last, T& value) 
   const T v = parse<T>(text.c_str(), &end);
   if (end == text.c_str()) return {first, std::errc::invalid_argument};
   const char* stop = first + (end - text.c_str());
-  if (errno == ERANGE) return {stop, std::errc::result_out_of_range};
+  // strtod says ERANGE for a value below the smallest normal one too; only one that overflows or
+  // rounds to zero is out of range.
+  if (errno == ERANGE && (std::isinf(v) || v == 0)) return {stop, std::errc::result_out_of_range};
   value = v;
   return {stop, std::errc()};
 }
 
 }  // namespace hz::charconv_compat
+
+#endif
+
+#if defined(__EMSCRIPTEN__) && defined(_LIBCPP_VERSION)
 
 namespace std {
 

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -68,9 +70,10 @@ class WebPlatform {
  public:
   explicit WebPlatform(std::unique_ptr<Application> app) : runner_(std::move(app)), lifecycle_(runner_.app()) {}
 
-  // Starts the game in four tasks, one after another and after the program's own, so the page is not
-  // held up long by any: the WebGL context, the engine, the renderer (its shaders), then the game's
-  // launch (its first frame follows in an animation frame). A step that fails logs why and the rest do not run.
+  // Starts the game in short tasks, one after another and after the program's own, so the page is
+  // not held up long by any: the WebGL context, the engine, the renderer (its shaders), the game's
+  // launch, then the first frame's pictures copied from the page a piece at a time (the first frame
+  // follows in an animation frame). A step that fails logs why and the rest do not run.
   void start();
   bool started() const { return started_; }
   std::string command(const char* line) {
@@ -128,7 +131,10 @@ class WebPlatform {
   bool makeEngine();
   bool makePresenter();
   bool launch();
+  bool copyAhead();
   static void nextStartStep(void* self);
+  // The page's pixels of a picture it decoded, copied whole; nullopt for one it has none of.
+  std::optional<Image> copyFromPage(std::string_view file) const;
 
   static EM_BOOL onFrame(double nowMs, void* self);
   static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self);
@@ -159,6 +165,18 @@ class WebPlatform {
   bool sizeMayHaveChanged_ = true;
   bool started_ = false;
   int startStep_ = 0;
+  bool stepAgain_ = false;  // the step has more to do, in a task of its own
+  // The first frame's pictures copied from the page ahead of it, by file name: those still to copy,
+  // the one being copied a piece at each step, and those copied (the renderer takes them).
+  struct Copy {
+    std::string file;
+    unsigned char* from = nullptr;  // the page's copy (malloc'ed)
+    Image image;
+  };
+  bool listed_ = false;
+  std::vector<std::string> toCopy_;
+  std::optional<Copy> copying_;
+  std::map<std::string, Image, std::less<>> copied_;
 };
 
 WebPlatform* g_platform = nullptr;
@@ -214,10 +232,17 @@ void WebPlatform::nextStartStep(void* self) {
   auto* p = static_cast<WebPlatform*>(self);
   const int step = p->startStep_++;
   bool (WebPlatform::*const steps[])() = {&WebPlatform::makeContext, &WebPlatform::makeEngine,
-                                          &WebPlatform::makePresenter, &WebPlatform::launch};
+                                          &WebPlatform::makePresenter, &WebPlatform::launch,
+                                          &WebPlatform::copyAhead};
   if (!(p->*steps[step])()) {
     log("The game could not start in this browser");
-  } else if (step + 1 < static_cast<int>(std::size(steps))) {
+    return;
+  }
+  if (p->stepAgain_) {
+    p->stepAgain_ = false;
+    p->startStep_ = step;
+  }
+  if (p->startStep_ < static_cast<int>(std::size(steps))) {
     emscripten_set_timeout(&WebPlatform::nextStartStep, 0, self);
   }
 }
@@ -283,17 +308,13 @@ bool WebPlatform::makeEngine() {
     if (!howzat_page_picture_size((root + "/" + std::string(file)).c_str(), wh)) return std::nullopt;
     return ImageSize{wh[0], wh[1]};
   };
-  decoded.take = [root = e.assets().root()](std::string_view file) -> std::optional<Image> {
-    int wh[2] = {0, 0};
-    unsigned char* rgba = howzat_page_copy_picture((root + "/" + std::string(file)).c_str(), wh);
-    if (!rgba) return std::nullopt;
-    Image img;
-    img.width = wh[0];
-    img.height = wh[1];
-    // Copied (not filled with zeros first and then written over: that alone was most of the cost).
-    img.rgba.assign(rgba, rgba + static_cast<std::size_t>(wh[0]) * static_cast<std::size_t>(wh[1]) * 4);
-    std::free(rgba);
-    return img;
+  decoded.take = [this](std::string_view file) -> std::optional<Image> {
+    if (auto it = copied_.find(file); it != copied_.end()) {
+      Image img = std::move(it->second);
+      copied_.erase(it);
+      return img;
+    }
+    return copyFromPage(file);
   };
   e.pictures().setDecodedSource(std::move(decoded));
   touches_ = std::make_unique<TouchMap>(e.events());
@@ -319,6 +340,20 @@ bool WebPlatform::makeEngine() {
   return true;
 }
 
+std::optional<Image> WebPlatform::copyFromPage(std::string_view file) const {
+  int wh[2] = {0, 0};
+  unsigned char* rgba =
+      howzat_page_copy_picture((runner_.engine().assets().root() + "/" + std::string(file)).c_str(), wh);
+  if (!rgba) return std::nullopt;
+  Image img;
+  img.width = wh[0];
+  img.height = wh[1];
+  // Copied (not filled with zeros first and then written over: that alone was most of the cost).
+  img.rgba.assign(rgba, rgba + static_cast<std::size_t>(wh[0]) * static_cast<std::size_t>(wh[1]) * 4);
+  std::free(rgba);
+  return img;
+}
+
 bool WebPlatform::makePresenter() {
   Engine& e = engine();
   // The canvas keeps its picture (preserveDrawingBuffer): a changed frame is drawn only where it
@@ -333,6 +368,50 @@ bool WebPlatform::launch() {
   if (!runner_.launch()) return false;
   installCallbacks();
   resize();
+  return true;
+}
+
+bool WebPlatform::copyAhead() {
+  // A piece of a copy in each step: a backdrop's 4 MB copied in one task (the program's memcpy is a
+  // byte at a time in this size-optimised build) held the page up for tens of ms on a slow phone.
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  if (!listed_) {
+    listed_ = true;
+    engine().buildDrawList(scratch_);
+    for (const DrawQuad& q : scratch_.quads) {
+      if (q.kind != DrawQuad::Kind::Picture) continue;
+      std::string file(engine().assets().fileOf(engine().pictures().byId(q.texture).name));
+      if (std::find(toCopy_.begin(), toCopy_.end(), file) == toCopy_.end()) toCopy_.push_back(std::move(file));
+    }
+  }
+  if (copying_) {
+    Image& img = copying_->image;
+    const std::size_t size = static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height) * 4;
+    const std::size_t at = img.rgba.size();
+    const std::size_t n = std::min(kPiece, size - at);
+    img.rgba.insert(img.rgba.end(), copying_->from + at, copying_->from + at + n);
+    if (img.rgba.size() == size) {
+      std::free(copying_->from);
+      copied_.emplace(std::move(copying_->file), std::move(img));
+      copying_.reset();
+    }
+  } else if (!toCopy_.empty()) {
+    Copy c;
+    c.file = std::move(toCopy_.back());
+    toCopy_.pop_back();
+    int wh[2] = {0, 0};
+    c.from = howzat_page_copy_picture((engine().assets().root() + "/" + c.file).c_str(), wh);
+    if (c.from) {
+      c.image.width = wh[0];
+      c.image.height = wh[1];
+      c.image.rgba.reserve(static_cast<std::size_t>(wh[0]) * static_cast<std::size_t>(wh[1]) * 4);
+      copying_ = std::move(c);
+    }
+  }
+  if (copying_ || !toCopy_.empty()) {
+    stepAgain_ = true;
+    return true;
+  }
   started_ = true;
   wake();
   return true;
@@ -438,7 +517,11 @@ void WebPlatform::frame(double nowMs) {
     step_->drawn();
   }
   publishMirror();
-  if (step_->frames() == 1) howzat_page_started(emscripten_get_now());
+  if (step_->frames() == 1) {
+    // What the first frame did not draw is not kept.
+    copied_.clear();
+    howzat_page_started(emscripten_get_now());
+  }
   lastFrameEndMs_ = emscripten_get_now();
   sleep();
 }
