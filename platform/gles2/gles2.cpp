@@ -102,7 +102,8 @@ constexpr int kUniformInside = 2;
 // Times in a row the atlases start again soon after the last, each leaving twice the room for what comes
 // next; beyond that a page grows instead.
 constexpr int kMostSoonAgain = 3;
-// place()'s answer when the atlases started again with the frame being drawn.
+// place()'s answer when the atlases started again with the frame being drawn, or took a page for
+// what it adds.
 constexpr int kRestarted = -2;
 
 GLuint compile(GLenum type, const char* source, std::string* error) {
@@ -491,7 +492,8 @@ struct GlesRenderer::Impl {
   }
 
   // Finds room for w x h texels: in an existing page, else a new one. -1 when the atlases are full;
-  // kRestarted when they started again with the frame being drawn (which may hold this entry).
+  // kRestarted when they started again with the frame being drawn, or took a page for what it adds
+  // (either may hold this entry).
   // A picture too big for a page gets a page of exactly its own size.
   int place(int w, int h, int* x, int* y) {
     if (w > pageSide || h > pageSide) {
@@ -596,13 +598,14 @@ struct GlesRenderer::Impl {
     return rows;
   }
 
-  // The rows an atlas page pageSide wide needs for its white block and the entries packed together;
-  // 0 when they do not fit in one page. A page at least that high takes them where this packing puts
-  // them: its packer makes the same choices.
-  int rowsFor(const std::vector<Entry>& entries) const {
-    std::vector<stbrp_node> nodes(static_cast<std::size_t>(pageSide));
+  // The rows an atlas page `width` wide (pageSide unless given) needs for its white block and the
+  // entries packed together; 0 when they do not fit in one page. A page at least that high takes them
+  // where this packing puts them: its packer makes the same choices.
+  int rowsFor(const std::vector<Entry>& entries, int width = 0) const {
+    if (width <= 0) width = pageSide;
+    std::vector<stbrp_node> nodes(static_cast<std::size_t>(width));
     stbrp_context packer{};
-    stbrp_init_target(&packer, pageSide, pageSide, nodes.data(), pageSide);
+    stbrp_init_target(&packer, width, pageSide, nodes.data(), width);
     stbrp_rect block{0, kWhiteSide, kWhiteSide, 0, 0, 0};
     stbrp_pack_rects(&packer, &block, 1);
     std::vector<stbrp_rect> rects;
@@ -625,7 +628,12 @@ struct GlesRenderer::Impl {
     const std::vector<Entry> entries = entriesOf(list, scaleX, scaleY, false);
     if (entries.empty()) return;  // a page is made when something needs one
     const int rows = rowsFor(entries);
-    const int index = newPage(pageSide, rows > 0 ? pageRows(rows) : pageSide, true);
+    planPage(entries, pageSide, rows > 0 ? pageRows(rows) : pageSide);
+  }
+
+  // Makes an atlas page width x height and keeps places in it for the entries, packed together.
+  void planPage(const std::vector<Entry>& entries, int width, int height) {
+    const int index = newPage(width, height, true);
     std::vector<stbrp_rect> rects;
     packTogether(pages[static_cast<std::size_t>(index)]->packer, entries, rects);
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -657,11 +665,14 @@ struct GlesRenderer::Impl {
   // grown in steps, and nothing is copied (a copy leaves the old page and the new alive at once). Its
   // pictures are decoded again: when this happens again within kIdleRenders (frames that each add a
   // little), the room left for what comes next doubles, up to kMostSoonAgain times, after which the
-  // page grows instead. Not when this frame does not fit in one page (it takes more pages). True
-  // when the atlases started again.
+  // page grows instead. Not when this frame does not fit in one page (it takes more pages), nor when
+  // it is drawn mostly from what the atlases hold (addPage()). True when the atlases started again
+  // or a page was added.
   bool restart() {
     if (!drawing) return false;
-    if (rowsFor(entriesOf(*drawing, drawScaleX, drawScaleY, true)) == 0) return false;
+    const std::vector<Entry> whole = entriesOf(*drawing, drawScaleX, drawScaleY, true);
+    if (addPage(whole)) return true;
+    if (rowsFor(whole) == 0) return false;
     const bool soon = lastRestart > 0 && renders - lastRestart <= kIdleRenders;
     if (soon && soonAgain == kMostSoonAgain) return false;
     soonAgain = soon ? soonAgain + 1 : 0;
@@ -672,6 +683,40 @@ struct GlesRenderer::Impl {
     moved = true;
     lastRestart = renders;
     reserve(*drawing, drawScaleX, drawScaleY);
+    return true;
+  }
+
+  // A frame drawn mostly from what the atlases hold already (a popup over the screen it opens on, a
+  // panel sliding in) adds what it lacks in a page of its own, made for those entries (half a page
+  // wide when that is smaller), instead of starting the atlases again: that would upload every
+  // picture of the screen again in this frame. Within the cap on pages; true when it made one, with
+  // places kept for the entries. The page goes once nothing is drawn from it for a while, or the
+  // pages are packed again.
+  bool addPage(const std::vector<Entry>& whole) {
+    if (alivePages() >= options.maxPages) return false;
+    std::vector<Entry> fresh;
+    long long freshArea = 0, wholeArea = 0;
+    for (const Entry& e : whole) {
+      const long long area = static_cast<long long>(e.w) * e.h;
+      wholeArea += area;
+      // In a page already, or given a place in one this frame.
+      const bool placed = e.isGlyph ? glyphs.contains(e.glyph) || plannedGlyphs.contains(e.glyph)
+                                    : (e.picture < pictureSlots.size() && pictureSlots[e.picture].page >= 0) ||
+                                          plannedPictures.contains(e.picture);
+      if (placed) continue;
+      fresh.push_back(e);
+      freshArea += area;
+    }
+    if (fresh.empty() || freshArea * 2 > wholeArea) return false;
+    const int rows = rowsFor(fresh);
+    if (rows == 0) return false;
+    const int half = pageSide / 2, halfRows = half >= 64 ? rowsFor(fresh, half) : 0;
+    const auto area = [&](int width, int height) { return static_cast<long long>(width) * pageRows(height); };
+    if (halfRows > 0 && area(half, halfRows) < area(pageSide, rows)) {
+      planPage(fresh, half, pageRows(halfRows));
+    } else {
+      planPage(fresh, pageSide, pageRows(rows));
+    }
     return true;
   }
 
@@ -688,15 +733,23 @@ struct GlesRenderer::Impl {
   }
 
   // Atlas pages fill with what every screen since the start has shown. When what this render drew
-  // from them is spread over several pages but would fit well in one, they are all freed (not more
-  // often than pages go idle): the next frame packs only what it shows, in a page made as big as that
-  // needs (reserve()), so it draws in fewer calls from less texture memory. Pictures with a texture
-  // of their own stay.
+  // from them is spread over several pages but would fit well in one, and is less than a third of
+  // what those pages hold, they are all freed (not more often than pages go idle): the next frame packs only what
+  // it shows, in a page made as big as that needs (reserve()), so it draws in fewer calls from less
+  // texture memory. Pictures with a texture of their own stay.
   void repackIfSpread() {
+    // The atlas pages this render drew from, and their texels (a page not drawn from goes once idle).
     int atlases = 0;
-    for (const auto& p : pages) atlases += p->texture != 0 && p->atlas ? 1 : 0;
+    long long held = 0;
+    for (const auto& p : pages) {
+      if (p->texture == 0 || !p->atlas || p->lastUsed != renders) continue;
+      ++atlases;
+      held += static_cast<long long>(p->width) * p->height;
+    }
     if (atlases < 2 || renders - lastRepack <= kIdleRenders) return;
     if (liveAtlasArea * 10 > static_cast<long long>(pageSide) * pageSide * 6) return;
+    // Pages that what is shown fills well enough (a screen, and the page a popup over it added) stay.
+    if (liveAtlasArea * 3 > held) return;
     lastRepack = renders;
     moved = true;
     for (std::size_t i = 0; i < pages.size(); ++i) {

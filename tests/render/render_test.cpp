@@ -638,6 +638,54 @@ TEST_F(RenderTest, TextureMemoryFollowsWhatIsShown) {
   EXPECT_EQ(renderer().stats().drawCalls, 1);
 }
 
+// A popup over a screen whose page is full takes a small page of its own for what it adds: the
+// screen's pictures are not uploaded again in the frame it opens in, nor when it closes, and its page
+// goes once nothing has been drawn from it for a while.
+TEST_F(RenderTest, APopupOverAFullPageAddsAPageInsteadOfUploadingTheScreenAgain) {
+  std::vector<Rgba> colours;
+  for (int i = 0; i < 4; ++i) {
+    colours.push_back({40 + 50 * i, 200 - 40 * i, 120});
+    addPicture("tile" + std::to_string(i) + ".png", nearlySolidImage(120, 120, colours.back()));
+  }
+  constexpr Rgba box{230, 90, 20};
+  addPicture("popup.png", nearlySolidImage(100, 60, box));
+  const auto tileAt = [](int i) { return Vec2{150.0f + 240.0f * static_cast<float>(i), 500}; };
+  constexpr Vec2 boxAt{512, 250};
+  Sprite* popup = nullptr;
+  start(
+      [&](Layer* l) {
+        for (int i = 0; i < 4; ++i) addSprite(l, ("tile" + std::to_string(i) + ".png").c_str(), tileAt(i));
+        popup = addSprite(l, "popup.png", boxAt, 1);
+        popup->setVisible(false);
+      },
+      {1024, 768}, RendererOptions{.pageSize = 512, .maxPages = 8});
+  capture();
+  // A row of four tiles, and an eighth more room: the popup's picture does not fit beside them.
+  ASSERT_EQ(renderer().stats().pages, 1);
+  const long long screenBytes = renderer().stats().textureBytes;
+
+  popup->setVisible(true);
+  Image img = capture();
+  EXPECT_EQ(renderer().stats().uploads, 1) << "only the popup's picture is uploaded";
+  EXPECT_EQ(renderer().stats().pages, 2);
+  EXPECT_LT(renderer().stats().textureBytes - screenBytes, screenBytes / 2) << "a page made for the popup alone";
+  EXPECT_LE(renderer().stats().drawCalls, 2);
+  EXPECT_TRUE(near(atDesign(img, boxAt), box));
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(near(atDesign(img, tileAt(i)), colours[static_cast<std::size_t>(i)])) << i;
+
+  popup->setVisible(false);
+  int uploads = 0;
+  for (int i = 0; i < 150; ++i) {
+    img = capture();
+    uploads += renderer().stats().uploads;
+  }
+  EXPECT_EQ(uploads, 0) << "the screen's pictures stay where they are";
+  EXPECT_EQ(renderer().stats().pages, 1) << "the popup's page is freed once idle";
+  EXPECT_EQ(renderer().stats().textureBytes, screenBytes);
+  EXPECT_TRUE(near(atDesign(img, boxAt), {0, 0, 0}));
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(near(atDesign(img, tileAt(i)), colours[static_cast<std::size_t>(i)])) << i;
+}
+
 // A picture that cannot be read is drawn as nothing; the rest of the frame is unharmed.
 TEST_F(RenderTest, MissingPictureDrawsNothing) {
   addPicture("white.png", solidImage(100, 100, {255, 255, 255}));
