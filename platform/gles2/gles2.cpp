@@ -1219,7 +1219,9 @@ struct GlesRenderer::Impl {
     }
     glDisable(GL_CULL_FACE);
     glClearColor(band.r / 255.0f, band.g / 255.0f, band.b / 255.0f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The depth buffer only where a list tests against it: any other list never reads it, and a
+    // window's depth buffer shares its words with the stencil, which a clear of depth alone must keep.
+    glClear(list.depthTest ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
     glViewport(static_cast<int>(frame.origin.x), drawableHeight - static_cast<int>(frame.maxY()), width, height);
     if (list.designSize.width <= 0 || list.designSize.height <= 0 || width <= 0 || height <= 0) return;
 
