@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser version into build/web: the page, howzat.js + howzat.wasm, the asset packages
 # (howzat-first.data, howzat-menu.data, howzat-game.data), the picture decoder's worker, the manifest,
-# the icons and the service worker with its file list.
+# the icons and the service worker with its file list, and each downloaded file Brotli-compressed (.br).
 #   web/build.sh            (then web/serve.py serves build/web)
 # Uses Debian's emscripten (no ports are fetched) through the web preset (build/wasm), which also
 # makes the built asset folder with the fonts.
@@ -16,6 +16,7 @@ jobs=${JOBS:-$(nproc)}
 [ -f /usr/share/nodejs/acorn/package.json ] ||
   { echo "web/build.sh: node-acorn is missing: run scripts/setup.sh" >&2; exit 1; }
 command -v emcc >/dev/null || { echo "web/build.sh: emscripten is missing: run scripts/setup.sh" >&2; exit 1; }
+command -v brotli >/dev/null || { echo "web/build.sh: brotli is missing: run scripts/setup.sh" >&2; exit 1; }
 
 cd "$root"
 cmake --preset web >/dev/null
@@ -30,7 +31,7 @@ rm -rf "$stage" && mkdir -p "$stage"
 find "$build/assets" -maxdepth 1 -type f ! -name manifest.txt -exec cp {} "$stage/" \;
 "$py" "$root/tools/subset_fonts.py" "$stage" "$build"/assets/*.ttf --text "$root/bank/questions.tsv" \
   "$root"/core/*.cpp "$root"/menus/*.cpp "$root"/play/*.cpp "$root"/popups/*.cpp "$root"/ui/*.cpp >/dev/null
-rm -f "$out"/howzat*.data
+rm -f "$out"/howzat*.data "$out"/*.br
 toc=$("$py" "$root/web/pack.py" "$stage" "$out" "$root/web/packages.txt")
 
 # The page and what it links to.
@@ -76,4 +77,13 @@ worker = open(src, encoding='utf-8').read()
 worker = worker.replace('__HOWZAT_VERSION__', version).replace('__HOWZAT_FILES__', json.dumps(table, separators=(',', ':')))
 open(os.path.join(out, 'sw.js'), 'w', encoding='utf-8').write(worker)
 PY
+# Each file the browser downloads also as Brotli at its best (X.br beside X), which web/serve.py and a
+# static host serve to a browser that accepts it: the program is a sixth smaller than gzipped. Kept
+# only where it is smaller (not the PNGs). X.br is written after X, so X written again later is
+# newer than its .br, which serve.py then leaves alone.
+for f in "$out"/*; do
+  case $f in *.png|*.br) continue ;; esac
+  brotli -q 11 -f -n -o "$f.br" "$f" && chmod 644 "$f.br"
+  [ "$(stat -c %s "$f.br")" -lt "$(stat -c %s "$f")" ] || rm -f "$f.br"
+done
 echo "web/build.sh: built $out (version $version)"

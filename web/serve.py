@@ -4,13 +4,17 @@
 #   web/serve.py [--host ADDRESS] [--port N] [--dir build/web]
 #   web/serve.py --host 0.0.0.0 --port 8000    # every address of the machine: a phone on the same network
 # A port already in use, or an address the machine does not have, is one line on stderr and exit 1.
-# Answers are gzipped for a browser that accepts it (pictures only when that makes them smaller), so
-# what crosses the wire is the real download. Every answer says "no-cache" and carries an ETag of its
+# Answers are compressed for a browser that accepts it, so what crosses the wire is the real download:
+# Brotli where the build left a file's .br beside it (web/build.sh writes them, as a static host
+# serves its precompressed copies; one older than its file is stale and left alone), else gzip
+# (pictures only when that makes them smaller). Every answer says "no-cache" and carries an ETag of its
 # bytes: a browser or the service worker revalidates and gets a bodiless 304 while a file is unchanged,
 # and a new build (with its service worker) at the next load. .wasm goes out as application/wasm,
 # which the browser needs to compile it while it downloads. Every answer also carries the headers a
 # static host should send (README): X-Content-Type-Options: nosniff and the page's
-# Content-Security-Policy, web/csp.txt.
+# Content-Security-Policy, web/csp.txt. A page's answer also names what its <link rel="preload"> tags
+# ask for in a Link header, so the browser asks for them as the answer's headers come in, before it has
+# read the page.
 import argparse
 import errno
 import functools
@@ -18,6 +22,7 @@ import gzip
 import hashlib
 import http.server
 import os
+import re
 import socket
 import sys
 import threading
@@ -39,8 +44,19 @@ with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), 'csp.txt'), e
     CSP = f.read().strip()
 
 
+PRELOAD = re.compile(rb'<link rel="preload" href="([^"<>]+)" as="([a-z]+)"( crossorigin)?>')
+
+
+def preload_header(page):
+    """The Link header naming the page's preloads, or None."""
+    links = [f'<{m[1].decode()}>; rel=preload; as={m[2].decode()}' + ('; crossorigin' if m[3] else '')
+             for m in PRELOAD.finditer(page)]
+    return ', '.join(links) or None
+
+
 class Files:
-    """File bytes, their gzipped form and ETags, kept while the file's size and time stay the same."""
+    """File bytes, their compressed forms and ETags, and a page's Link header, kept while the files'
+    sizes and times stay the same."""
 
     def __init__(self):
         self._lock = threading.Lock()
@@ -48,7 +64,12 @@ class Files:
 
     def get(self, path):
         st = os.stat(path)
-        key = (st.st_mtime_ns, st.st_size)
+        try:
+            br = os.stat(path + '.br')
+            br = (br.st_mtime_ns, br.st_size) if br.st_mtime_ns >= st.st_mtime_ns else None
+        except OSError:
+            br = None
+        key = (st.st_mtime_ns, st.st_size, br)
         with self._lock:
             entry = self._entries.get(path)
         if entry and entry[0] == key:
@@ -60,9 +81,13 @@ class Files:
         forms = {'identity': (raw, f'"{tag}"')}
         if len(packed) < len(raw):
             forms['gzip'] = (packed, f'"{tag}-gz"')
+        if br:
+            with open(path + '.br', 'rb') as f:
+                forms['br'] = (f.read(), f'"{tag}-br"')
+        link = preload_header(raw) if path.endswith('.html') else None
         with self._lock:
-            self._entries[path] = (key, forms)
-        return forms
+            self._entries[path] = (key, (forms, link))
+        return forms, link
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -88,9 +113,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if not os.path.isfile(path):
             self.send_error(404, 'File not found')
             return
-        forms = self.files.get(path)
-        accepted = self.headers.get('Accept-Encoding', '')
-        encoding = 'gzip' if 'gzip' in forms and 'gzip' in accepted else 'identity'
+        forms, link = self.files.get(path)
+        accepted = accepted_encodings(self.headers.get('Accept-Encoding', ''))
+        encoding = next((e for e in ('br', 'gzip') if e in forms and e in accepted), 'identity')
         data, tag = forms[encoding]
         if tag in [t.strip() for t in self.headers.get('If-None-Match', '').split(',')]:
             self.send_response(304)
@@ -98,6 +123,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.end_headers()
             return
         self.send_response(200)
+        if link:
+            self.send_header('Link', link)
         self.send_header('Content-Type', self.guess_type(path))
         self.send_header('Content-Length', str(len(data)))
         if encoding != 'identity':
@@ -117,6 +144,23 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, format, *args):
         if os.environ.get('HOWZAT_SERVE_LOG'):
             super().log_message(format, *args)
+
+
+def accepted_encodings(header):
+    """The content codings an Accept-Encoding header accepts: those it names without q=0."""
+    found = set()
+    for part in header.split(','):
+        name, *params = [p.strip() for p in part.split(';')]
+        q = 1.0
+        for p in params:
+            if p.lower().startswith('q='):
+                try:
+                    q = float(p[2:])
+                except ValueError:
+                    q = 0.0
+        if name and q > 0:
+            found.add(name.lower())
+    return found
 
 
 def network_addresses(port):

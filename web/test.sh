@@ -41,7 +41,7 @@ out=$root/build/web
 gz() { gzip -9c "$out/$1" | wc -c; }
 code=$(( $(gz howzat.js) + $(gz howzat.wasm) ))
 all=0
-for f in "$out"/*; do all=$(( all + $(gz "$(basename "$f")") )); done
+for f in "$out"/*; do [[ $f == *.br ]] || all=$(( all + $(gz "$(basename "$f")") )); done
 echo "web: howzat.wasm + howzat.js gzipped $((code / 1024)) KB (target 300 KB); whole first load gzipped $((all / 1024)) KB (target 1536 KB)"
 [ -n "$figures" ] && echo "$figures"
 echo "$passed passed, $failed failed"

@@ -1,16 +1,20 @@
 // What a new player on a phone gets: the first load measured in Chromium under the mobile test profile
 // (150 ms round trip, 1.6 Mbit/s down, 750 kbit/s up, CPU slowed 4x, browser cache off) through the
-// DevTools protocol, the second visit from the service worker, and the shape of the game's frame at
-// today's phone and tablet viewports. Every figure is printed as a "# figure" line next to its target.
+// DevTools protocol, the second visit from the service worker, the codings web/serve.py sends (Brotli
+// where the build left a .br, else gzip), and the shape of the game's frame at today's phone and
+// tablet viewports. Every figure is printed as a "# figure" line next to its target.
 //
 //   HOWZAT_WEB_URL=http://127.0.0.1:PORT/ node --test tests/web/delivery.test.mjs   (web/test.sh runs it)
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { Buffer } from 'node:buffer';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 
-import { HowzatPage, PHONE, chromiumForTests } from './howzat_page.mjs';
+import { HowzatPage, PHONE, WEB_BUILD, chromiumForTests, serveFolder } from './howzat_page.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -144,6 +148,85 @@ test('the first visit under the mobile profile, then the second from the service
   assert.equal(waited.length, 0, `Play waited for downloads: ${JSON.stringify(waited)}`);
   assert.deepEqual(missing, [], 'a file asked for before it had arrived');
   assert.deepEqual(game2.errors, []);
+});
+
+// One GET with the given request headers: the status, the answer's headers and its body as sent.
+function get(url, headers) {
+  return new Promise((resolve, reject) => {
+    http.get(url, { headers }, (r) => {
+      const chunks = [];
+      r.on('data', (c) => chunks.push(c));
+      r.on('end', () => resolve({ status: r.statusCode, headers: r.headers, body: Buffer.concat(chunks) }));
+    }).on('error', reject);
+  });
+}
+
+function decoded(answer) {
+  const coding = answer.headers['content-encoding'];
+  if (coding === 'br') return zlib.brotliDecompressSync(answer.body);
+  if (coding === 'gzip') return zlib.gunzipSync(answer.body);
+  assert.equal(coding, undefined, 'a content coding the test does not know');
+  return answer.body;
+}
+
+test('each file comes in the smallest coding the browser accepts and decodes to the built file; the page names its preloads', async () => {
+  const cases = [
+    { accept: 'gzip, deflate, br, zstd', coding: 'br' },
+    { accept: 'gzip, deflate', coding: 'gzip' },
+    { accept: 'br;q=0, gzip', coding: 'gzip' },
+    { accept: 'BR', coding: 'br' },
+    { accept: '', coding: undefined },
+  ];
+  for (const file of ['index.html', 'howzat.js', 'howzat.wasm', 'howzat-first.data', 'sw.js']) {
+    const built = fs.readFileSync(path.join(WEB_BUILD, file));
+    const tags = new Set();
+    for (const { accept, coding } of cases) {
+      const r = await get(URL + file, { 'Accept-Encoding': accept });
+      assert.equal(r.status, 200, `${file} for "${accept}"`);
+      assert.equal(r.headers['content-encoding'], coding, `${file} for "${accept}"`);
+      assert.ok(decoded(r).equals(built), `${file} for "${accept}" decodes to the built file`);
+      tags.add(r.headers.etag);
+      // The same coding again, unchanged: a bodiless 304.
+      const again = await get(URL + file, { 'Accept-Encoding': accept, 'If-None-Match': r.headers.etag });
+      assert.equal(again.status, 304, `${file} for "${accept}" revalidated`);
+      assert.equal(again.body.length, 0);
+    }
+    assert.equal(tags.size, 3, `${file}: one tag for each of its three forms`);
+  }
+  // The page's answer names its preloads, so the browser asks for them before it has read the page.
+  const page = fs.readFileSync(path.join(WEB_BUILD, 'index.html'), 'utf8');
+  const preloads = [...page.matchAll(/<link rel="preload" href="([^"]+)" as="fetch" crossorigin>/g)].map((m) => m[1]);
+  assert.deepEqual(preloads.sort(), ['howzat-first.data', 'howzat.js', 'howzat.wasm']);
+  for (const name of ['', 'index.html']) {
+    const r = await get(URL + name, { 'Accept-Encoding': 'br' });
+    assert.deepEqual(r.headers.link.split(', ').sort(), preloads.map((f) => `<${f}>; rel=preload; as=fetch; crossorigin`),
+                     `the Link header of "/${name}"`);
+  }
+  assert.equal((await get(`${URL}page.js`, {})).headers.link, undefined, 'only a page names preloads');
+  // The pictures go as they are: Brotli gains nothing on them.
+  const icon = await get(`${URL}icon-192.png`, { 'Accept-Encoding': 'br, gzip' });
+  assert.notEqual(icon.headers['content-encoding'], 'br');
+});
+
+test('a .br older than its file is not sent: the file was written again after it', async (t) => {
+  const site = path.join(OUTPUT, 'stale-br-site');
+  fs.rmSync(site, { recursive: true, force: true });
+  fs.mkdirSync(site, { recursive: true });
+  fs.writeFileSync(path.join(site, 'index.html'), '<!doctype html><title>old</title>');
+  fs.writeFileSync(path.join(site, 'page.js'), 'old();'.repeat(100));
+  fs.writeFileSync(path.join(site, 'page.js.br'), zlib.brotliCompressSync(Buffer.from('old();'.repeat(100))));
+  const url = await serveFolder(t, site);
+  const first = await get(`${url}page.js`, { 'Accept-Encoding': 'br, gzip' });
+  assert.equal(first.headers['content-encoding'], 'br');
+  assert.equal(decoded(first).toString(), 'old();'.repeat(100));
+  // Written again a moment later, as a deploy or a test writes one file in place.
+  const later = new Date(Date.now() + 2000);
+  fs.writeFileSync(path.join(site, 'page.js'), 'new();'.repeat(100));
+  fs.utimesSync(path.join(site, 'page.js'), later, later);
+  const second = await get(`${url}page.js`, { 'Accept-Encoding': 'br, gzip' });
+  assert.equal(second.headers['content-encoding'], 'gzip');
+  assert.equal(decoded(second).toString(), 'new();'.repeat(100));
+  assert.notEqual(second.headers.etag, first.headers.etag);
 });
 
 // On-screen width over height of a node, over that of its picture: 1 is undistorted.
