@@ -160,7 +160,7 @@
     // The game sleeps between changes: each step of a package wakes it, in case it waits on one.
     var wake = function() { if (Module._howzat_wake) Module._howzat_wake(); };
     download(pkg, function(part) { window.howzatArrived[pkg.group] = Math.min(part, 0.99); wake(); }).then(function(bytes) {
-      return decodePictures(pkg, bytes).then(function() {
+      return Promise.all([decodePictures(pkg, bytes), firstInstalled]).then(function() {
         install(pkg, bytes);
         window.howzatArrived[pkg.group] = 1;
         wake();
@@ -181,12 +181,36 @@
     if (r.ok) kept.push(keep('howzat.wasm', r.clone()));
     return r;
   });
+  // The splash's package is decoded as soon as it is in, while the program still downloads (the
+  // program, far bigger, comes last): its start does not wait for the decoding too.
   var first = download(PACKAGES[0], function(part) {
     if (stopped) return;
     fill.style.width = Math.round(part * 100) + '%';
     status.textContent = 'Loading ' + Math.round(part * 100) + '%';
+  }).then(function(bytes) {
+    return decodePictures(PACKAGES[0], bytes).then(function() { return bytes; });
   });
-  var compiled = null;
+  // The menu's package is asked for as soon as the program's last byte is in (or, from the service
+  // worker's cache, once it is compiled), not after the program has started: the network would stand
+  // idle for that start and the request's round trip, and the splash waits for the menu. Its files go
+  // in after the splash's.
+  var programIn, firstIn;
+  var programArrived = new Promise(function(resolve) { programIn = resolve; });
+  var firstInstalled = new Promise(function(resolve) { firstIn = resolve; });
+  if (window.PerformanceObserver && !(navigator.serviceWorker && navigator.serviceWorker.controller)) {
+    try {
+      var arrivals = new PerformanceObserver(function(list) {
+        if (list.getEntries().some(function(e) { return /\/howzat\.wasm$/.test(e.name); })) {
+          arrivals.disconnect();
+          programIn();
+        }
+      });
+      arrivals.observe({type: 'resource', buffered: true});
+    } catch (e) {
+      // Only the program's compiling tells.
+    }
+  }
+  first.then(function() { return programArrived; }).then(function() { fetchFrom(1, 2000); }, function() {});
 
   window.Module = {
     canvas: canvas,
@@ -198,12 +222,9 @@
     preRun: [function() {
       Module.addRunDependency('howzat-first');
       first.then(function(bytes) {
-        return decodePictures(PACKAGES[0], bytes).then(function() { return bytes; });
-      }).then(function(bytes) {
         install(PACKAGES[0], bytes);
+        firstIn();
         Module.removeRunDependency('howzat-first');
-        // The next package once the program is in too, so it takes no bandwidth from either.
-        Promise.resolve(compiled).then(function() { fetchFrom(1, 2000); });
       }, function(e) {
         stop('Howzat could not load (' + e.message + '): reload to try again');
         console.log('[howzat] Loading: the first package did not arrive (' + e.message + ')');
@@ -212,7 +233,8 @@
     // Compiled while it downloads (asked for with the first package, before howzat.js has come);
     // the response also goes into the worker's cache.
     instantiateWasm: function(imports, done) {
-      compiled = WebAssembly.instantiateStreaming(wasm, imports);
+      var compiled = WebAssembly.instantiateStreaming(wasm, imports);
+      compiled.then(programIn, function() {});
       compiled.then(function(result) {
         done(result.instance, result.module);
       }, function(e) {
