@@ -190,27 +190,21 @@
   }).then(function(bytes) {
     return decodePictures(PACKAGES[0], bytes).then(function() { return bytes; });
   });
-  // The menu's package is asked for as soon as the program's last byte is in (or, from the service
-  // worker's cache, once it is compiled), not after the program has started: the network would stand
-  // idle for that start and the request's round trip, and the splash waits for the menu. Its files go
-  // in after the splash's.
-  var programIn, firstIn;
-  var programArrived = new Promise(function(resolve) { programIn = resolve; });
+  // The menu's package is asked for as soon as the program is compiled (just after its last byte),
+  // before the program starts, not after: the network would stand idle through the start and the
+  // request's round trip, while the splash waits for the menu. Its files go in after the splash's.
+  var firstDecoded = false, programCompiled = false, menuAsked = false;
+  var firstIn;
   var firstInstalled = new Promise(function(resolve) { firstIn = resolve; });
-  if (window.PerformanceObserver && !(navigator.serviceWorker && navigator.serviceWorker.controller)) {
-    try {
-      var arrivals = new PerformanceObserver(function(list) {
-        if (list.getEntries().some(function(e) { return /\/howzat\.wasm$/.test(e.name); })) {
-          arrivals.disconnect();
-          programIn();
-        }
-      });
-      arrivals.observe({type: 'resource', buffered: true});
-    } catch (e) {
-      // Only the program's compiling tells.
-    }
+  function askForMenu() {
+    if (!firstDecoded || !programCompiled || menuAsked) return;
+    menuAsked = true;
+    fetchFrom(1, 2000);
   }
-  first.then(function() { return programArrived; }).then(function() { fetchFrom(1, 2000); }, function() {});
+  first.then(function() {
+    firstDecoded = true;
+    askForMenu();
+  }, function() {});
 
   window.Module = {
     canvas: canvas,
@@ -234,7 +228,11 @@
     // the response also goes into the worker's cache.
     instantiateWasm: function(imports, done) {
       var compiled = WebAssembly.instantiateStreaming(wasm, imports);
-      compiled.then(programIn, function() {});
+      // Before the start below, which runs the program's main.
+      compiled.then(function() {
+        programCompiled = true;
+        askForMenu();
+      }, function() {});
       compiled.then(function(result) {
         done(result.instance, result.module);
       }, function(e) {
