@@ -14,20 +14,23 @@
 namespace hz {
 namespace {
 
-template <class T>
-std::string theirs(T value) {
+// The text a to_chars writes for the value.
+template <class T, class ToChars>
+std::string written(T value, ToChars toChars) {
   char buf[64];
-  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+  const std::to_chars_result r = toChars(buf, buf + sizeof buf, value);
   EXPECT_EQ(r.ec, std::errc());
   return std::string(buf, r.ptr);
 }
 
 template <class T>
+std::string theirs(T value) {
+  return written(value, [](char* first, char* last, T v) { return std::to_chars(first, last, v); });
+}
+
+template <class T>
 std::string ours(T value) {
-  char buf[64];
-  const std::to_chars_result r = charconv_compat::toChars(buf, buf + sizeof buf, value);
-  EXPECT_EQ(r.ec, std::errc());
-  return std::string(buf, r.ptr);
+  return written(value, [](char* first, char* last, T v) { return charconv_compat::toChars(first, last, v); });
 }
 
 template <class T>
