@@ -874,11 +874,17 @@ struct GlesRenderer::Impl {
     int height() const { return iy1 - iy0; }
   };
 
-  GlyphShape glyphShape(const Font& font, int index, float pixelsX, float pixelsY) const {
+  // The cache key of a glyph at a size: its font, its index and the size rounded to kGlyphSizeStep.
+  static GlyphKey glyphKey(const Font& font, int index, float pixelsX, float pixelsY) {
     const int qx = std::max(1, static_cast<int>(std::lround(pixelsX / kGlyphSizeStep)));
     const int qy = std::max(1, static_cast<int>(std::lround(pixelsY / kGlyphSizeStep)));
+    return GlyphKey{&font, index, qx, qy};
+  }
+
+  GlyphShape glyphShape(const Font& font, int index, float pixelsX, float pixelsY) const {
     GlyphShape shape;
-    shape.key = GlyphKey{&font, index, qx, qy};
+    shape.key = glyphKey(font, index, pixelsX, pixelsY);
+    const int qx = std::get<2>(shape.key), qy = std::get<3>(shape.key);
     shape.sx = font.scaleForSize(static_cast<float>(qx) * kGlyphSizeStep);
     shape.sy = font.scaleForSize(static_cast<float>(qy) * kGlyphSizeStep);
     if (font.glyphBox(index, shape.ox0, shape.oy0, shape.ox1, shape.oy1) && shape.ox1 > shape.ox0 &&
@@ -913,8 +919,9 @@ struct GlesRenderer::Impl {
   }
 
   GlyphSlot* glyph(const Font& font, int index, float pixelsX, float pixelsY) {
+    // A glyph drawn before is found by its key alone: its shape is worked out once.
+    if (auto it = glyphs.find(glyphKey(font, index, pixelsX, pixelsY)); it != glyphs.end()) return &it->second;
     const GlyphShape shape = glyphShape(font, index, pixelsX, pixelsY);
-    if (auto it = glyphs.find(shape.key); it != glyphs.end()) return &it->second;
     GlyphSlot g;
     if (!inked(shape)) return &glyphs.emplace(shape.key, g).first->second;
     const int bw = shape.width(), bh = shape.height();
@@ -1102,11 +1109,18 @@ struct GlesRenderer::Impl {
     const Vec2* corners = q.corners;
     if (q.kind == DrawQuad::Kind::Glyph) {
       if (!q.font || q.glyphSize <= 0) return true;
-      // Only the bitmap's box counts, so nothing is placed in the atlases before the frame is drawn.
-      const GlyphShape shape = glyphShape(*q.font, q.glyph, q.glyphSize * at.scaleX, q.glyphSize * at.scaleY);
-      if (!inked(shape)) return true;
+      // Only the bitmap's box counts, so nothing is placed in the atlases before the frame is drawn:
+      // that of a glyph in the atlases already, else worked out.
+      const float px = q.glyphSize * at.scaleX, py = q.glyphSize * at.scaleY;
       GlyphSlot g;
-      outline(shape, g);
+      if (const auto it = glyphs.find(glyphKey(*q.font, q.glyph, px, py)); it != glyphs.end()) {
+        if (it->second.empty) return true;
+        g = it->second;
+      } else {
+        const GlyphShape shape = glyphShape(*q.font, q.glyph, px, py);
+        if (!inked(shape)) return true;
+        outline(shape, g);
+      }
       glyphCorners(q, g, placed);
       corners = placed;
     }
