@@ -1,12 +1,12 @@
 // How smooth the game's busiest stretch is, measured (not a test: web/test.sh does not run it). In
 // Debian's Chromium at 844 x 390 and a device pixel ratio of 3, the CPU slowed 4x through the DevTools
 // protocol, at the game's own speed: from the touch on Play through the fade to the play screen, the
-// question's reveal and a lifeline (the audience poll) taken and shown. Every animation frame the page
+// question's reveal and a lifeline (the audience poll, or the one named) taken and shown. Every animation frame the page
 // asks for is recorded: the work done in it, and, for a frame asked for by the frame before it (the
 // game moving, not waking from a sleep), the time since that frame. Prints the percentiles of both,
 // the worst frames and the page's long tasks.
 //
-//   HOWZAT_WEB_URL=http://127.0.0.1:PORT/ node tests/web/measure_frames.mjs [RUNS]
+//   HOWZAT_WEB_URL=http://127.0.0.1:PORT/ node tests/web/measure_frames.mjs [RUNS] [poll|phone|fifty]
 import fs from 'node:fs';
 
 import { chromium } from 'playwright-core';
@@ -15,6 +15,15 @@ import { PHONE, HowzatPage } from './howzat_page.mjs';
 
 const URL = process.env.HOWZAT_WEB_URL;
 const RUNS = Number(process.argv[2] || 1);
+// The lifeline taken: its icon, and when it has done what it does (the poll and the call open a
+// panel; 50:50 takes two answers' texts away and the question goes on).
+const LIFELINES = {
+  poll: { icon: 1, done: () => window.__hz.run('state').game.lifelineOpen === true },
+  phone: { icon: 2, done: () => window.__hz.run('state').game.lifelineOpen === true },
+  fifty: { icon: 3, done: () => window.__hz.run('state').game.phase === 'answering' },
+};
+const LIFELINE = process.argv[3] || 'poll';
+if (!LIFELINES[LIFELINE]) throw new Error(`the lifeline is one of ${Object.keys(LIFELINES).join(', ')}`);
 if (!URL) throw new Error('HOWZAT_WEB_URL must give the address the build is served at');
 
 // Runs in the page: records each animation frame's start, its work and whether the frame before asked
@@ -74,10 +83,10 @@ try {
     const drawnAt = (await game.waitLog('Generate Right Answer::', 0)).t;
     await game.waitTime(drawnAt + 8);
     await game.waitFor(() => window.__hz.run('state').game.phase === 'answering', null, 'the answers');
-    await game.tapNode({ name: 'lifelineIcons[1]' });
+    await game.tapNode({ name: `lifelineIcons[${LIFELINES[LIFELINE].icon}]` });
     await game.waitFor(() => window.__hz.run('state').game.phase === 'popup', null, 'the lifeline popup');
     await game.tapNode({ name: 'yesButton' });
-    await game.waitFor(() => window.__hz.run('state').game.lifelineOpen === true, null, 'the poll');
+    await game.waitFor(LIFELINES[LIFELINE].done, null, `the lifeline (${LIFELINE})`);
     const openAt = (await game.cmd('state')).t;
     await game.waitTime(openAt + 3);
     const { frames, longTasks } = await page.evaluate(() => {
@@ -88,7 +97,7 @@ try {
     const gaps = [];
     for (let i = 1; i < frames.length; ++i) if (frames[i].chained) gaps.push(frames[i].start - frames[i - 1].start);
     const worst = frames.map((f, i) => ({ i, ...f })).sort((a, b) => b.work - a.work).slice(0, 5);
-    console.log(`run ${run}: CPU slowed 4x, ${PHONE.viewport.width} x ${PHONE.viewport.height} @${PHONE.deviceScaleFactor}, ` +
+    console.log(`run ${run} (${LIFELINE}): CPU slowed 4x, ${PHONE.viewport.width} x ${PHONE.viewport.height} @${PHONE.deviceScaleFactor}, ` +
                 `load average ${load}: ${frames.length} frames, ${gaps.length} following one another`);
     console.log(`  frame to frame: median ${f1(percentile(gaps, 50))} ms, 99th percentile ${f1(percentile(gaps, 99))} ms, ` +
                 `worst ${f1(Math.max(...gaps))} ms`);
