@@ -275,6 +275,35 @@ test('after one load the game reloads and plays with the network cut', async (t)
   assert.deepEqual(game.errors, []);
 });
 
+// The page's picture decoder (web/decode.js, a worker) is a help, not a need: where no worker can
+// run, or its script does not load, the game decodes every picture itself and shows the same splash
+// (JPEGs within a few levels of the browser's decoder) and the menu.
+test('without the page\'s picture decoder the game decodes its pictures itself', async (t) => {
+  const { game: usual } = await phonePage(chrome, t);
+  await usual.open(URL, { timescale: 1 });
+  const splash = await usual.screenshot();
+  const cases = [
+    ['no worker in the page', (page) => page.addInitScript(() => { window.Worker = undefined; })],
+    ['the worker\'s script does not load', (page) => page.route('**/decode.js', (route) => route.fulfill({ status: 500 }))],
+  ];
+  for (const [name, breakDecoder] of cases) {
+    const { page, game } = await phonePage(chrome, t);
+    await breakDecoder(page);
+    await game.open(URL, { timescale: 1 });
+    assert.equal(await page.evaluate(() => Object.keys(window.howzatDecoded).length), 0, `${name}: the page decoded nothing`);
+    const own = await game.screenshot();
+    const diff = await game.difference(own.png, splash.png);
+    assert.ok(diff < 2, `${name}: the splash as the page's decoder gives it (mean difference ${diff})`);
+    await game.cmd('timescale 16');
+    await game.waitScene('MainScreen');
+    await game.waitSettled({ name: 'playButton' });
+    const menu = await game.screenshot();
+    assert.ok(menu.colours > 300 && menu.deviation > 20, `${name}: the menu is drawn (${menu.colours} colours)`);
+    // A script that does not load is the one error the browser reports.
+    assert.deepEqual(game.errors.filter((e) => !e.includes('500')), [], name);
+  }
+});
+
 test('the first load: sizes gzipped and the time to the first frame', async (t) => {
   const { page, game } = await phonePage(chrome, t);
   await game.open(URL, { timescale: 1 });
