@@ -71,7 +71,7 @@ std::to_chars_result toChars(char* first, char* last, T value) {
       fixed += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
     } else if (exponent + 1 >= count) {
       // A whole number: its exact digits, as the standard writes it (a float of 2^33 is 8589934592, not
-      // the 8589934600 its shortest digits padded with zeros would give); as long as those.
+      // the 8589935000 its shortest digits padded with zeros would give); as long as those.
       char whole[512];
       std::snprintf(whole, sizeof whole, "%.0f", std::fabs(static_cast<double>(value)));
       fixed += whole;
