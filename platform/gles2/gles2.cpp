@@ -141,6 +141,7 @@ struct GlesRenderer::Impl {
     float whiteRow = 0;  // the texel row of whiteV
     std::uint64_t lastUsed = 0;  // the render() that last drew from it
     bool atlas = false;          // shared (with the white block), not one picture's own
+    bool added = false;          // made by addPage() for what a frame lacked
   };
   // Where a picture or glyph lives: its page and texel rectangle (u0, v0 top-left; u1, v1 bottom-right).
   struct Slot {
@@ -509,15 +510,19 @@ struct GlesRenderer::Impl {
       *x = *y = 0;
       return index;
     }
-    for (int i = static_cast<int>(pages.size()) - 1; i >= 0; --i) {
-      Page& p = *pages[static_cast<std::size_t>(i)];
-      if (p.texture == 0) continue;
-      stbrp_rect r{0, w, h, 0, 0, 0};
-      stbrp_pack_rects(&p.packer, &r, 1);
-      if (r.was_packed) {
-        *x = r.x;
-        *y = r.y;
-        return i;
+    // A page added for what a frame lacked comes last: later entries (the next question's glyphs) go
+    // with the screen's own where they fit, so a label is not drawn from two pages in turn.
+    for (const bool added : {false, true}) {
+      for (int i = static_cast<int>(pages.size()) - 1; i >= 0; --i) {
+        Page& p = *pages[static_cast<std::size_t>(i)];
+        if (p.texture == 0 || p.added != added) continue;
+        stbrp_rect r{0, w, h, 0, 0, 0};
+        stbrp_pack_rects(&p.packer, &r, 1);
+        if (r.was_packed) {
+          *x = r.x;
+          *y = r.y;
+          return i;
+        }
       }
     }
     // No room: the atlases start again with this frame alone, or an atlas page that can grow enough
@@ -632,7 +637,7 @@ struct GlesRenderer::Impl {
   }
 
   // Makes an atlas page width x height and keeps places in it for the entries, packed together.
-  void planPage(const std::vector<Entry>& entries, int width, int height) {
+  int planPage(const std::vector<Entry>& entries, int width, int height) {
     const int index = newPage(width, height, true);
     std::vector<stbrp_rect> rects;
     packTogether(pages[static_cast<std::size_t>(index)]->packer, entries, rects);
@@ -645,6 +650,7 @@ struct GlesRenderer::Impl {
         plannedPictures[entries[i].picture] = at;
       }
     }
+    return index;
   }
 
   // The place reserve() kept for an entry, taken; -1 when it has none.
@@ -712,11 +718,10 @@ struct GlesRenderer::Impl {
     if (rows == 0) return false;
     const int half = pageSide / 2, halfRows = half >= 64 ? rowsFor(fresh, half) : 0;
     const auto area = [&](int width, int height) { return static_cast<long long>(width) * pageRows(height); };
-    if (halfRows > 0 && area(half, halfRows) < area(pageSide, rows)) {
-      planPage(fresh, half, pageRows(halfRows));
-    } else {
-      planPage(fresh, pageSide, pageRows(rows));
-    }
+    const int index = halfRows > 0 && area(half, halfRows) < area(pageSide, rows)
+                          ? planPage(fresh, half, pageRows(halfRows))
+                          : planPage(fresh, pageSide, pageRows(rows));
+    pages[static_cast<std::size_t>(index)]->added = true;
     return true;
   }
 
