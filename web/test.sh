@@ -42,7 +42,9 @@ gz() { gzip -9c "$out/$1" | wc -c; }
 code=$(( $(gz howzat.js) + $(gz howzat.wasm) ))
 all=0
 for f in "$out"/*; do [[ $f == *.br ]] || all=$(( all + $(gz "$(basename "$f")") )); done
-echo "web: howzat.wasm + howzat.js gzipped $((code / 1024)) KB (target 300 KB); whole first load gzipped $((all / 1024)) KB (target 1536 KB)"
+# What web/serve.py sends a browser that takes Brotli: the build's .br copies.
+sent=$(( $(wc -c <"$out/howzat.js.br") + $(wc -c <"$out/howzat.wasm.br") ))
+echo "web: howzat.wasm + howzat.js gzipped $((code / 1024)) KB (target 300 KB), as Brotli (as sent) $((sent / 1024)) KB; whole first load gzipped $((all / 1024)) KB (target 1536 KB)"
 [ -n "$figures" ] && echo "$figures"
 echo "$passed passed, $failed failed"
 [ "$status" -eq 0 ] && [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
