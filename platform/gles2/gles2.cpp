@@ -385,10 +385,13 @@ struct GlesRenderer::Impl {
   // A driver keeps a deleted texture's memory until the GL has done with it, and Mesa's software GL
   // until its draws sample another texture: before a page is made, the pages freed since are let go
   // for good (a triangle with its corners at one point, sampling a texel-sized texture, draws nothing),
-  // so the old and the new are not alive at once.
+  // so the old and the new are not alive at once. Not in a browser: its GL lives in another process,
+  // which frees a deleted texture itself, and a finish there holds the page up until that process
+  // has drawn everything it was given (a software GL's whole frames).
   void releaseFreed() {
     if (!freedSinceFinish) return;
     freedSinceFinish = false;
+#ifndef __EMSCRIPTEN__
     if (!placeholder) {
       glGenTextures(1, &placeholder);
       glBindTexture(GL_TEXTURE_2D, placeholder);
@@ -406,6 +409,7 @@ struct GlesRenderer::Impl {
       if (boundPage >= 0) glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(boundPage)]->texture);
     }
     glFinish();
+#endif
   }
 
   // The height an atlas page must grow to (doubling, up to pageSide) for a w x h entry to fit above
@@ -828,12 +832,20 @@ struct GlesRenderer::Impl {
 
   // Whether every pixel of a picture larger than the block it would take is the same.
   static bool uniform(const Image& img) {
-    if (static_cast<long long>(img.width) * img.height <= kUniformInside * kUniformInside) return false;
+    const std::size_t pixels = static_cast<std::size_t>(img.width) * img.height;
+    if (pixels <= static_cast<std::size_t>(kUniformInside) * kUniformInside) return false;
     const unsigned char* px = img.rgba.data();
-    for (std::size_t i = 4, n = static_cast<std::size_t>(img.width) * img.height * 4; i < n; i += 4) {
-      if (std::memcmp(px + i, px, 4) != 0) return false;
+    // Two pixels at a time (the 1280 x 768 veil is scanned whole).
+    std::uint64_t pair = 0;
+    std::memcpy(&pair, px, 4);
+    std::memcpy(reinterpret_cast<unsigned char*>(&pair) + 4, px, 4);
+    std::size_t i = 0;
+    for (; i + 2 <= pixels; i += 2) {
+      std::uint64_t two = 0;
+      std::memcpy(&two, px + i * 4, 8);
+      if (two != pair) return false;
     }
-    return true;
+    return i == pixels || std::memcmp(px + i * 4, px, 4) == 0;
   }
 
   // Premultiplies the picture where it lies and uploads it with its padding at (x, y): the picture
