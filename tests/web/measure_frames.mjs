@@ -100,7 +100,8 @@ try {
     console.log(`run ${run} (${LIFELINE}): CPU slowed 4x, ${PHONE.viewport.width} x ${PHONE.viewport.height} @${PHONE.deviceScaleFactor}, ` +
                 `load average ${load}: ${frames.length} frames, ${gaps.length} following one another`);
     console.log(`  frame to frame: median ${f1(percentile(gaps, 50))} ms, 99th percentile ${f1(percentile(gaps, 99))} ms, ` +
-                `worst ${f1(Math.max(...gaps))} ms`);
+                `worst ${f1(Math.max(...gaps))} ms; over 17 ms: ${gaps.filter((g) => g > 17).length}, ` +
+                `over 25 ms: ${gaps.filter((g) => g > 25).length}`);
     console.log(`  work in a frame: median ${f1(percentile(work, 50))} ms, 99th percentile ${f1(percentile(work, 99))} ms, ` +
                 `worst ${worst.map((w) => `${f1(w.work)} ms (frame ${w.i})`).join(', ')}`);
     console.log(`  long tasks (start ms, duration ms): ${JSON.stringify(longTasks)}`);
