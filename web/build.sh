@@ -64,6 +64,10 @@ for name in ('index.html', 'page.js', 'page.css'):
         text = text.replace(key, value)
     open(os.path.join(out, name), 'w', encoding='utf-8').write(text)
 PY
+# The page's two scripts as the program's: short local names, no comments (web/minify.js); 2.5 KB
+# less of Brotli before the first frame.
+emscripten=$(em-config EMSCRIPTEN_ROOT)
+for f in page.js decode.js; do node "$root/web/minify.js" "$emscripten" "$out/$f"; done
 # The worker gets the version and each file's size and SHA-256, which it checks every copy against
 # ("./" is the page, index.html).
 "$py" - "$root/web/sw.js" "$out" "$version" "${files[@]}" <<'PY'

@@ -1,10 +1,11 @@
-// Renames the local variables and parameters of the program's script (howzat.js, as emscripten wrote
-// it) to short names, in place; names at the top level, which the page and the program's imports
-// share, stay as they are, as does every property name. emscripten's own parser (Debian's acorn) and
-// printer (the terser emscripten carries) do the work: it is the step emscripten's closure pass would
-// do, without closure's renaming of properties. The script holds no eval and no code made from
-// strings (-sDYNAMIC_EXECUTION=0), so no local name is looked up by its text.
-//   node web/minify.js EMSCRIPTEN_ROOT howzat.js      (app/CMakeLists.txt runs it after each link)
+// Renames the local variables and parameters of a built script to short names and drops its comments
+// and blanks, in place: the program's script (howzat.js, as emscripten wrote it) and the page's own
+// (page.js and decode.js as web/build.sh wrote them). Names at the top level, which the scripts, the
+// program's imports and the tests share, stay as they are, as does every property name. Debian's
+// acorn parses and the terser emscripten carries prints: the step emscripten's closure pass would do,
+// without closure's renaming of properties. No script holds eval or code made from strings
+// (-sDYNAMIC_EXECUTION=0, and the page's policy allows none), so no local name is looked up by its text.
+//   node web/minify.js EMSCRIPTEN_ROOT FILE.js   (app/CMakeLists.txt after each link, web/build.sh)
 'use strict';
 const fs = require('fs');
 const path = require('path');
