@@ -372,8 +372,9 @@ bool WebPlatform::launch() {
 }
 
 bool WebPlatform::copyAhead() {
-  // A piece of a copy in each step: a backdrop's 4 MB copied in one task (the program's memcpy is a
-  // byte at a time in this size-optimised build) held the page up for tens of ms on a slow phone.
+  // A piece of a copy in each step: a backdrop's 4 MB copied in one task held the page up for tens of
+  // ms on a slow phone (measured while the build's memcpy still copied a byte at a time; with bulk
+  // memory a piece is a few ms there, the whole a long task still on the slowest).
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   if (!listed_) {
     listed_ = true;
