@@ -159,11 +159,7 @@ struct Child {
   }
 
   void stop() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
+    testx::stopChild(pid);
     if (out >= 0) close(out);
     out = -1;
   }

@@ -24,6 +24,15 @@ extern char** environ;
 
 namespace testx {
 
+// Stops a child the test started (SIGTERM) and reaps it; `pid` becomes -1. Nothing for -1.
+inline void stopChild(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  pid = -1;
+}
+
 class VirtualDisplay {
  public:
   // `seconds` bounds the wait for the server to start; it only stops a stuck test.
@@ -83,13 +92,7 @@ class VirtualDisplay {
   std::string error;    // why not
 
  private:
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
+  void stop() { stopChild(pid_); }
   pid_t pid_ = -1;
 };
 
