@@ -85,12 +85,12 @@ test('the first visit under the mobile profile, then the second from the service
   await game.open(URL, { timescale: 1 });
   const firstFrame = Math.round(await page.evaluate(() => window.howzatFirstFrameMs));
 
-  // Play stands ready once it has flown in and stands still on the menu.
-  await game.waitSettled({ name: 'playButton', within: 'MainScreen' });
+  // Play stands ready once it has flown in and stands still on the menu: the page's time of the frame
+  // that first drew it where it stays, looked for in every animation frame.
+  const still = await game.waitStill({ name: 'playButton', within: 'MainScreen' }, 'raf');
   const readyAt = Math.round(await page.evaluate(() => performance.now()));
-  const readyGameTime = (await game.cmd('state')).t;
-  // Back-dated by the settling time the wait asks for (game seconds, at most 60 frames a second).
-  const playReady = readyAt - 250;
+  const readyGameTime = still.t;
+  const playReady = Math.round(still.since);
 
   // Five seconds on the menu, then Play: the play screen follows with no wait for downloads.
   await page.waitForFunction((at) => performance.now() >= at, readyAt + 5000, { timeout: 60000 });
@@ -113,9 +113,9 @@ test('the first visit under the mobile profile, then the second from the service
   figure('first visit, Play ready after the first frame', playReady - firstFrame, 'ms',
          `<= ${TARGET.playAfterFirstFrameMs}`, playReady - firstFrame <= TARGET.playAfterFirstFrameMs);
   console.log(`#   Play ready ${playReady} ms after navigation`);
-  // The game's own time from its first frame to Play standing still (the splash's second, the fly-in,
-  // the settling), against the page's: game time stands still on frames longer than one interval.
-  console.log(`#   game time to Play ready ${readyGameTime.toFixed(2)} s in ${((readyAt - firstFrame) / 1000).toFixed(2)} s after the first frame`);
+  // The game's own time from its first frame to Play standing still (the splash's second, the fly-in),
+  // against the page's: game time stands still on frames longer than one interval.
+  console.log(`#   game time to Play ready ${readyGameTime.toFixed(2)} s in ${((playReady - firstFrame) / 1000).toFixed(2)} s after the first frame`);
   figure('first visit on the wire', (bytes / 1e6).toFixed(3), 'MB', `<= ${TARGET.wireBytes / 1e6}`,
          bytes <= TARGET.wireBytes);
   for (const r of wire.sort((a, b) => b.bytes - a.bytes).slice(0, 8)) {

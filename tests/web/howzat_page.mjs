@@ -166,29 +166,41 @@ export class HowzatPage {
   }
 
   // Waits until the node is shown and has kept its box for SETTLE seconds of game time; its box then.
-  waitSettled(target) {
-    return this.waitFor(
-      ({ target, settle }) => {
-        const hz = window.__hz;
-        const now = hz.locate(target);
-        const key = JSON.stringify(target);
-        hz.settling = hz.settling || {};
-        const was = hz.settling[key];
-        if (!now || !now.shown) {
+  async waitSettled(target) {
+    return (await this.waitStill(target, 50)).box;
+  }
+
+  // The same wait, looking every `polling` ms (or every animation frame, 'raf'); it gives the box and
+  // `since` and `t`, the page's clock (performance.now()) and the game's when the box was first seen
+  // where it then stayed.
+  waitStill(target, polling) {
+    return this.page
+      .waitForFunction(
+        ({ target, settle }) => {
+          const hz = window.__hz;
+          const now = hz.locate(target);
+          const key = JSON.stringify(target);
+          hz.settling = hz.settling || {};
+          const was = hz.settling[key];
+          if (!now || !now.shown) {
+            delete hz.settling[key];
+            return false;
+          }
+          if (!was || JSON.stringify(was.box) !== JSON.stringify(now.box)) {
+            hz.settling[key] = { ...now, since: performance.now() };
+            return false;
+          }
+          if (now.t - was.t < settle) return false;
           delete hz.settling[key];
-          return false;
-        }
-        if (!was || JSON.stringify(was.box) !== JSON.stringify(now.box)) {
-          hz.settling[key] = now;
-          return false;
-        }
-        if (now.t - was.t < settle) return false;
-        delete hz.settling[key];
-        return now.box;
-      },
-      { target, settle: SETTLE },
-      `node ${JSON.stringify(target)} to stand still`,
-    );
+          return { box: now.box, since: was.since, t: was.t };
+        },
+        { target, settle: SETTLE },
+        { timeout: WAIT, polling },
+      )
+      .then((h) => h.jsonValue())
+      .catch((e) => {
+        throw new Error(`waiting for node ${JSON.stringify(target)} to stand still: ${e.message}`);
+      });
   }
 
   // The CSS pixel of the page at a design point (exact fit of 1024 x 768, origin bottom-left).
