@@ -5,8 +5,10 @@
   var fill = document.getElementById('fill');
   var status = document.getElementById('status');
   var loading = document.getElementById('loading');
-  var canvas = document.getElementById('canvas');
-  canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+  // The game's canvas: looked up where it is used, as the program may put a fresh one in its place
+  // (when the WebGL context made early is not the one it asks for: platform/web/howzat_web.js).
+  function gameCanvas() { return document.getElementById('canvas'); }
+  document.addEventListener('contextmenu', function(e) { if (e.target === gameCanvas()) e.preventDefault(); });
 
   // The automation protocol answers once the game is up, which window.howzatReady (true) and the
   // howzatready event tell; before then it answers that the game has not started.
@@ -20,6 +22,7 @@
   // overlay, and reads the portrait shape from the canvas).
   var MIN_ASPECT = __HOWZAT_MIN_ASPECT__, MAX_ASPECT = __HOWZAT_MAX_ASPECT__;
   function fit() {
+    var canvas = gameCanvas();
     var w = document.documentElement.clientWidth, h = document.documentElement.clientHeight;
     var cw = w, ch = h;
     if (w >= h && h > 0) {
@@ -207,7 +210,7 @@
   }, function() {});
 
   window.Module = {
-    canvas: canvas,
+    canvas: gameCanvas(),
     print: function(text) { console.log(text); },
     printErr: function(text) { console.warn(text); },
     onAbort: function(what) {

@@ -44,6 +44,7 @@ var LibraryHowzat = {
 
     init: function() {
       if (typeof window === 'undefined') return;
+      HowzatPage.makeEarlyContext();
       HowzatPage.mirrorInit();
       var gesture = function() {
         var ctx = HowzatPage.makeAudio();
@@ -92,6 +93,38 @@ var LibraryHowzat = {
         }
       };
     },
+
+    // The WebGL context is made here, as this script runs, while the program is still on its way:
+    // making it is a long step of the start on a slow phone, and the main thread is idle until the
+    // program is in. These are the attributes web.cpp's makeContext asks for with the game's pixel
+    // format (24-bit depth, 8-bit stencil, no multisampling); the program takes this context only if
+    // it has what the program asks for (howzat_page_take_context), else it makes its own on a fresh
+    // canvas. The canvas gets its drawing buffer's size first, as makeContext would give it: the CSS
+    // size at the device pixel ratio (sizing it after would make the buffer again).
+    earlyContext: null,
+    earlyAttributes: {alpha: false, depth: true, stencil: true, antialias: false, premultipliedAlpha: true,
+                      preserveDrawingBuffer: true},
+    makeEarlyContext: function() {
+      var canvas = Module.canvas;
+      if (!canvas || !canvas.getContext) return;
+      var r = canvas.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+      var w = Math.max(1, Math.round(r.width * ratio)), h = Math.max(1, Math.round(r.height * ratio));
+      if (canvas.width !== w || canvas.height !== h) {
+        canvas.width = w;
+        canvas.height = h;
+      }
+      try {
+        HowzatPage.earlyContext = canvas.getContext('webgl', HowzatPage.earlyAttributes);
+      } catch (e) {
+        // The program asks again, and says why if it fails then.
+      }
+    },
+
+    // Steps of the program's start queued as tasks (howzat_page_next_task): a message to the page's
+    // own channel runs at once, where a timeout set from a timeout waits at least 4 ms once five are
+    // nested.
+    tasks: [],
+    taskChannel: null,
 
     audioTried: false,
     musicVolume: 1,
@@ -548,6 +581,64 @@ var LibraryHowzat = {
     var rgba = _malloc(p.pixels.byteLength);
     if (rgba) HEAPU8.set(new Uint8Array(p.pixels), rgba);
     return rgba;
+  },
+
+  // Whether the context the page made as the program downloaded (HowzatPage.makeEarlyContext) has
+  // the attributes the program asks for (an EmscriptenWebGLContextAttributes): 1 if it does, and the
+  // program's request then returns it; 0 if there is none or it differs, and then the canvas is
+  // replaced by a fresh one, which the program's request makes its context on.
+  howzat_page_take_context__deps: ['$HowzatPage'],
+  howzat_page_take_context: function(attrs) {
+    var canvas = Module.canvas, ctx = HowzatPage.earlyContext;
+    HowzatPage.earlyContext = null;
+    if (!ctx || ctx.canvas !== canvas) return 0;
+    var have = ctx.getContextAttributes() || {};
+    var want = {
+      alpha: {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.alpha, 'i32') }}},
+      depth: {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.depth, 'i32') }}},
+      stencil: {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.stencil, 'i32') }}},
+      antialias: {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.antialias, 'i32') }}},
+      premultipliedAlpha: {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.premultipliedAlpha, 'i32') }}},
+      preserveDrawingBuffer: {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.preserveDrawingBuffer, 'i32') }}},
+      failIfMajorPerformanceCaveat: {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.failIfMajorPerformanceCaveat, 'i32') }}},
+    };
+    var version = {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.majorVersion, 'i32') }}};
+    var differs = Object.keys(want).filter(function(k) { return !!have[k] !== !!want[k]; });
+    if (version !== 1 || (typeof WebGL2RenderingContext !== 'undefined' && ctx instanceof WebGL2RenderingContext)) {
+      differs.push('version');
+    }
+    if (!differs.length) return 1;
+    console.log('[howzat] Display: the page\'s early WebGL context differs in ' + differs.join(', ') +
+                '; making another');
+    var fresh = canvas.cloneNode(false);
+    canvas.parentNode.replaceChild(fresh, canvas);
+    Module.canvas = fresh;
+    return 0;
+  },
+
+  // Runs fn(arg) (a C function pointer) in a task of its own, after those queued before it.
+  howzat_page_next_task__deps: ['$HowzatPage', '$callUserCallback'],
+  howzat_page_next_task: function(fn, arg) {
+    if (!HowzatPage.taskChannel) {
+      HowzatPage.taskChannel = new MessageChannel();
+      HowzatPage.taskChannel.port1.onmessage = function() {
+        var task = HowzatPage.tasks.shift();
+        callUserCallback(function() {
+          {{{ makeDynCall('vi', 'task[0]') }}}(task[1]);
+        });
+      };
+    }
+    HowzatPage.tasks.push([fn, arg]);
+    HowzatPage.taskChannel.port2.postMessage(0);
+  },
+
+  // Copies count bytes of a picture the page has decoded, from byte at, to dest (the caller's memory);
+  // 0 if the page has no such picture or it is shorter.
+  howzat_page_copy_picture_part: function(path, at, count, dest) {
+    var p = (window.howzatDecoded || {})[UTF8ToString(path)];
+    if (!p || at + count > p.pixels.byteLength) return 0;
+    HEAPU8.set(new Uint8Array(p.pixels, at, count), dest);
+    return 1;
   },
 
   howzat_page_log: function(line) {

@@ -41,6 +41,9 @@ void howzat_page_mirror(const char* json);
 void howzat_page_say(const char* text);
 int howzat_page_picture_size(const char* path, int* wh);
 unsigned char* howzat_page_copy_picture(const char* path, int* wh);
+int howzat_page_copy_picture_part(const char* path, std::size_t at, std::size_t count, unsigned char* dest);
+int howzat_page_take_context(const EmscriptenWebGLContextAttributes* attrs);
+void howzat_page_next_task(void (*fn)(void*), void* arg);
 }
 
 namespace hz {
@@ -170,9 +173,10 @@ class WebPlatform {
   // the one being copied a piece at each step, and those copied (the renderer takes them).
   struct Copy {
     std::string file;
-    unsigned char* from = nullptr;  // the page's copy (malloc'ed)
     Image image;
   };
+  // A piece of the picture being copied, on its way from the page (kept from piece to piece).
+  std::unique_ptr<unsigned char[]> piece_;
   bool listed_ = false;
   std::vector<std::string> toCopy_;
   std::optional<Copy> copying_;
@@ -225,7 +229,7 @@ void WebPlatform::resize() {
 void WebPlatform::start() {
   // Not in the task that runs the program (the runtime's start and the first package's install).
   startStep_ = 0;
-  emscripten_set_timeout(&WebPlatform::nextStartStep, 0, this);
+  howzat_page_next_task(&WebPlatform::nextStartStep, this);
 }
 
 void WebPlatform::nextStartStep(void* self) {
@@ -242,9 +246,7 @@ void WebPlatform::nextStartStep(void* self) {
     p->stepAgain_ = false;
     p->startStep_ = step;
   }
-  if (p->startStep_ < static_cast<int>(std::size(steps))) {
-    emscripten_set_timeout(&WebPlatform::nextStartStep, 0, self);
-  }
+  if (p->startStep_ < static_cast<int>(std::size(steps))) howzat_page_next_task(&WebPlatform::nextStartStep, self);
 }
 
 bool WebPlatform::makeContext() {
@@ -274,6 +276,12 @@ bool WebPlatform::makeContext() {
   attrs.enableExtensionsByDefault = EM_FALSE;
   attrs.majorVersion = 1;
   attrs.minorVersion = 0;
+  // The page made a context as the program downloaded (howzat_web.js): the request below returns
+  // that one if it has these attributes; if not, the page has put a fresh canvas in place for it.
+  if (!howzat_page_take_context(&attrs)) {
+    sizeCanvas(drawable);
+    debugLog("Display: making the WebGL context now");
+  }
   context_ = emscripten_webgl_create_context(kCanvas, &attrs);
   if (context_ <= 0) {
     log("Display: the browser gives no WebGL context for the canvas (error %d)", static_cast<int>(context_));
@@ -348,7 +356,7 @@ std::optional<Image> WebPlatform::copyFromPage(std::string_view file) const {
   Image img;
   img.width = wh[0];
   img.height = wh[1];
-  // Copied (not filled with zeros first and then written over: that alone was most of the cost).
+  // Copied (not filled with zeros first and then written over: the vector fills a byte at a time).
   img.rgba.assign(rgba, rgba + static_cast<std::size_t>(wh[0]) * static_cast<std::size_t>(wh[1]) * 4);
   std::free(rgba);
   return img;
@@ -386,26 +394,33 @@ bool WebPlatform::copyAhead() {
     }
   }
   if (copying_) {
+    // Each piece through the same small buffer: the page's pixels are not first copied whole into
+    // memory of their own, and the picture's are not filled with zeros to be written over (the
+    // vector fills a byte at a time).
     Image& img = copying_->image;
     const std::size_t size = static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height) * 4;
     const std::size_t at = img.rgba.size();
     const std::size_t n = std::min(kPiece, size - at);
-    img.rgba.insert(img.rgba.end(), copying_->from + at, copying_->from + at + n);
-    if (img.rgba.size() == size) {
-      std::free(copying_->from);
-      copied_.emplace(std::move(copying_->file), std::move(img));
-      copying_.reset();
+    const std::string path = engine().assets().root() + "/" + copying_->file;
+    if (!howzat_page_copy_picture_part(path.c_str(), at, n, piece_.get())) {
+      copying_.reset();  // the first frame asks for it itself (copyFromPage)
+    } else {
+      img.rgba.insert(img.rgba.end(), piece_.get(), piece_.get() + n);
+      if (img.rgba.size() == size) {
+        copied_.emplace(std::move(copying_->file), std::move(img));
+        copying_.reset();
+      }
     }
   } else if (!toCopy_.empty()) {
     Copy c;
     c.file = std::move(toCopy_.back());
     toCopy_.pop_back();
     int wh[2] = {0, 0};
-    c.from = howzat_page_copy_picture((engine().assets().root() + "/" + c.file).c_str(), wh);
-    if (c.from) {
+    if (howzat_page_picture_size((engine().assets().root() + "/" + c.file).c_str(), wh)) {
       c.image.width = wh[0];
       c.image.height = wh[1];
       c.image.rgba.reserve(static_cast<std::size_t>(wh[0]) * static_cast<std::size_t>(wh[1]) * 4);
+      if (!piece_) piece_.reset(new unsigned char[kPiece]);
       copying_ = std::move(c);
     }
   }
@@ -413,6 +428,7 @@ bool WebPlatform::copyAhead() {
     stepAgain_ = true;
     return true;
   }
+  piece_.reset();
   started_ = true;
   wake();
   return true;

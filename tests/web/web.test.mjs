@@ -304,6 +304,85 @@ test('without the page\'s picture decoder the game decodes its pictures itself',
   }
 });
 
+// The page makes the WebGL context while the program downloads (making it is a long step of a slow
+// phone's start); the program takes it when it has the attributes the program asks for, else it makes
+// its own on a fresh canvas, which the page's frame and input follow.
+test('the WebGL context made while the program downloads is the one the game draws with, and one made otherwise is not taken', async (t) => {
+  // Every WebGL context asked of a canvas, and whether the program was compiled by then; the first
+  // request is made with the attributes given in window.__earlyChange, if any.
+  function watchContexts() {
+    window.__contexts = [];
+    let compiled = false;
+    const instantiate = WebAssembly.instantiateStreaming;
+    WebAssembly.instantiateStreaming = function(...args) {
+      const p = instantiate.apply(this, args);
+      p.then(() => { compiled = true; }, () => {});
+      return p;
+    };
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function(type, attrs) {
+      if (type !== 'webgl') return getContext.call(this, type, attrs);
+      const first = window.__contexts.length === 0;
+      const ctx = getContext.call(this, type, first && window.__earlyChange ? { ...attrs, ...window.__earlyChange } : attrs);
+      window.__contexts.push({ canvas: this, ctx, compiled });
+      return ctx;
+    };
+    document.addEventListener('DOMContentLoaded', () => { window.__pageCanvas = document.getElementById('canvas'); });
+  }
+  const contexts = (page) => page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    const c = window.__contexts;
+    return {
+      samePageCanvas: canvas === window.__pageCanvas,
+      pageCanvasInPage: window.__pageCanvas.isConnected,
+      firstBeforeCompiled: c.length > 0 && !c[0].compiled,
+      oneContextOnCanvas: c.filter((x) => x.canvas === canvas).every((x) => x.ctx === c.find((y) => y.canvas === canvas).ctx),
+      drawnWith: canvas.getContext('webgl').getContextAttributes(),
+    };
+  });
+
+  const { page: usualPage, game: usual } = await phonePage(chrome, t);
+  await usualPage.addInitScript(watchContexts);
+  const usualLines = [];
+  usualPage.on('console', (m) => usualLines.push(m.text()));
+  await usual.open(URL, { timescale: 1 });
+  const splash = await usual.screenshot();
+  const early = await contexts(usualPage);
+  assert.ok(early.firstBeforeCompiled, 'the context is asked for before the program is compiled');
+  assert.ok(early.samePageCanvas && early.oneContextOnCanvas, 'the game draws with the context the page made');
+  assert.equal(early.drawnWith.preserveDrawingBuffer, true);
+  assert.deepEqual(usualLines.filter((l) => l.includes('early WebGL context')), []);
+
+  const { page, game } = await phonePage(chrome, t);
+  await page.addInitScript(watchContexts);
+  await page.addInitScript(() => { window.__earlyChange = { preserveDrawingBuffer: false, stencil: false }; });
+  const lines = [];
+  page.on('console', (m) => lines.push(m.text()));
+  await game.open(URL, { timescale: 1 });
+  const own = await contexts(page);
+  assert.deepEqual(lines.filter((l) => l.includes('early WebGL context')),
+                   ['[howzat] Display: the page\'s early WebGL context differs in stencil, preserveDrawingBuffer; making another']);
+  assert.ok(!own.samePageCanvas && !own.pageCanvasInPage, 'the game draws on a fresh canvas in the page\'s place');
+  assert.equal(own.drawnWith.preserveDrawingBuffer, true);
+  assert.equal(own.drawnWith.stencil, true);
+  const shot = await game.screenshot();
+  const diff = await game.difference(shot.png, splash.png);
+  assert.ok(diff < 2, `the splash as on the page's own context (mean difference ${diff})`);
+  // The page's frame and its context menu follow the fresh canvas: 16:9 at most, centred.
+  await page.setViewportSize({ width: 1000, height: 390 });
+  await page.waitForFunction(() => document.getElementById('canvas').clientWidth === Math.floor(390 * 16 / 9), null,
+                             { timeout: 60000 });
+  assert.equal(await page.evaluate(() => !document.getElementById('canvas').dispatchEvent(
+    new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))), true, 'the context menu is kept off the canvas');
+  await game.cmd('timescale 16');
+  await game.waitScene('MainScreen');
+  await game.waitSettled({ name: 'playButton' });
+  const menu = await game.screenshot();
+  assert.ok(menu.colours > 300 && menu.deviation > 20, `the menu is drawn (${menu.colours} colours)`);
+  assert.deepEqual(game.errors, []);
+  assert.deepEqual(usual.errors, []);
+});
+
 test('the first load: sizes gzipped and the time to the first frame', async (t) => {
   const { page, game } = await phonePage(chrome, t);
   await game.open(URL, { timescale: 1 });
