@@ -18,6 +18,11 @@ jobs=${JOBS:-$(nproc)}
 command -v emcc >/dev/null || { echo "web/build.sh: emscripten is missing: run scripts/setup.sh" >&2; exit 1; }
 command -v brotli >/dev/null || { echo "web/build.sh: brotli is missing: run scripts/setup.sh" >&2; exit 1; }
 
+# Closure Compiler, which the link runs on the program's script, from the npm lock (web/package.json).
+if [ ! -d "$root/web/node_modules/google-closure-compiler" ] || [ "$root/web/package-lock.json" -nt "$root/web/node_modules" ]; then
+  (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
 cd "$root"
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$jobs"

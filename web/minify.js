@@ -1,10 +1,10 @@
 // Renames the local variables and parameters of a built script to short names and drops its comments
-// and blanks, in place: the program's script (howzat.js, as emscripten wrote it) and the page's own
-// (page.js and decode.js as web/build.sh wrote them). Names at the top level, which the scripts, the
-// program's imports and the tests share, stay as they are, as does every property name. Debian's
-// acorn parses and the terser emscripten carries prints: the step emscripten's closure pass would do,
-// without closure's renaming of properties. No script holds eval or code made from strings
-// (-sDYNAMIC_EXECUTION=0, and the page's policy allows none), so no local name is looked up by its text.
+// and blanks, in place: the program's script (howzat.js, after emscripten's Closure pass) and the
+// page's own (page.js and decode.js as web/build.sh wrote them). Names at the top level, which the
+// scripts, the program's imports and the tests share, stay as they are, as does every property name.
+// Debian's acorn parses and the terser emscripten carries prints. No script holds eval or code made
+// from strings (-sDYNAMIC_EXECUTION=0, and the page's policy allows none), so no local name is looked
+// up by its text.
 //   node web/minify.js EMSCRIPTEN_ROOT FILE.js   (app/CMakeLists.txt after each link, web/build.sh)
 'use strict';
 const fs = require('fs');

@@ -2,6 +2,10 @@
 // the browser's back button and window.howzatCommand. The C++ side is platform/web/web_services.cpp
 // and platform/web/web.cpp.
 //
+// The program's script goes through Closure Compiler, which renames every property it is not told to
+// keep: a name shared with the page, the tests or the C++ side's JSON (window.howzat*, Module's, the
+// mirror's fields, a decoded picture's, an options object's keys) is written quoted, x['name'].
+//
 // Sound: one AudioContext, made on the first touch, click or key (browsers let sound start only
 // then, and making it is slow: a start-up task of its own otherwise). Each MP3 is read from the
 // assets and decoded by the browser once, on its first play; one still downloading (the menu's music
@@ -51,11 +55,11 @@ var LibraryHowzat = {
         if (ctx && ctx.state !== 'running') ctx.resume();
         if (!HowzatPage.guardPushed) {
           HowzatPage.guardPushed = true;
-          history.pushState({howzat: 'back'}, '');
+          history.pushState({'howzat': 'back'}, '');
         }
       };
       ['touchstart', 'touchend', 'mousedown', 'keydown'].forEach(function(type) {
-        document.addEventListener(type, gesture, {capture: true, passive: true});
+        document.addEventListener(type, gesture, {'capture': true, 'passive': true});
       });
       window.addEventListener('popstate', function() {
         if (!HowzatPage.guardPushed) return;
@@ -65,24 +69,24 @@ var LibraryHowzat = {
           HowzatPage.guardPushed = false;
           history.back();
         } else {
-          history.pushState({howzat: 'back'}, '');
+          history.pushState({'howzat': 'back'}, '');
         }
       });
       // For tests and the curious: whether sound may play, and how many MP3s the browser has decoded.
-      window.howzatAudioInfo = function() {
+      window['howzatAudioInfo'] = function() {
         var ctx = HowzatPage.ctx;
         var decoded = 0;
         Object.keys(HowzatPage.buffers).forEach(function(k) {
           if (HowzatPage.buffers[k].buffer) ++decoded;
         });
-        return {state: ctx ? ctx.state : 'none', decoded: decoded, effects: Object.keys(HowzatPage.effects).length,
-                musicPlaying: HowzatPage.musicPlaying};
+        return {'state': ctx ? ctx.state : 'none', 'decoded': decoded, 'effects': Object.keys(HowzatPage.effects).length,
+                'musicPlaying': HowzatPage.musicPlaying};
       };
       // Until the game is up (window.howzatReady) the program may not even be compiled: the page's own
       // answer, that it has not started (web/index.html), stands until then.
-      var notReady = window.howzatCommand;
-      window.howzatCommand = function(line) {
-        if (!window.howzatReady) return notReady(line);
+      var notReady = window['howzatCommand'];
+      window['howzatCommand'] = function(line) {
+        if (!window['howzatReady']) return notReady(line);
         var size = lengthBytesUTF8(line) + 1;
         var p = _malloc(size);
         stringToUTF8(line, p, size);
@@ -102,10 +106,10 @@ var LibraryHowzat = {
     // canvas. The canvas gets its drawing buffer's size first, as makeContext would give it: the CSS
     // size at the device pixel ratio (sizing it after would make the buffer again).
     earlyContext: null,
-    earlyAttributes: {alpha: false, depth: true, stencil: true, antialias: false, premultipliedAlpha: true,
-                      preserveDrawingBuffer: true},
+    earlyAttributes: {'alpha': false, 'depth': true, 'stencil': true, 'antialias': false, 'premultipliedAlpha': true,
+                      'preserveDrawingBuffer': true},
     makeEarlyContext: function() {
-      var canvas = Module.canvas;
+      var canvas = Module['canvas'];
       if (!canvas || !canvas.getContext) return;
       var r = canvas.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
       var w = Math.max(1, Math.round(r.width * ratio)), h = Math.max(1, Math.round(r.height * ratio));
@@ -137,7 +141,7 @@ var LibraryHowzat = {
     makeAudio: function() {
       if (HowzatPage.audioTried) return HowzatPage.ctx;
       HowzatPage.audioTried = true;
-      var Ctx = window.AudioContext || window.webkitAudioContext;
+      var Ctx = window.AudioContext || window['webkitAudioContext'];
       try {
         HowzatPage.ctx = Ctx ? new Ctx() : null;
       } catch (e) {
@@ -207,9 +211,9 @@ var LibraryHowzat = {
       var root = document.createElement('main');
       root.id = 'howzat-mirror';
       // Set through the style object (no inline style attribute): a strict content policy allows it.
-      Object.assign(root.style, {position: 'fixed', left: '0', top: '0', width: '1px', height: '1px', margin: '-1px',
-                                 padding: '0', border: '0', overflow: 'hidden', clipPath: 'inset(50%)',
-                                 whiteSpace: 'nowrap', pointerEvents: 'none'});
+      Object.assign(root.style, {'position': 'fixed', 'left': '0', 'top': '0', 'width': '1px', 'height': '1px',
+                                 'margin': '-1px', 'padding': '0', 'border': '0', 'overflow': 'hidden',
+                                 'clipPath': 'inset(50%)', 'whiteSpace': 'nowrap', 'pointerEvents': 'none'});
       var live = document.createElement('div');
       live.id = 'howzat-said';
       live.setAttribute('role', 'status');
@@ -250,41 +254,41 @@ var LibraryHowzat = {
       if (!root) return;
       var groups = HowzatPage.mirrorGroups, seen = {};
       var before = HowzatPage.mirrorLive;
-      m.groups.forEach(function(g) {
-        var key = String(g.key);
+      m['groups'].forEach(function(g) {
+        var key = String(g['key']);
         seen[key] = true;
         var G = groups[key];
         if (!G) {
-          G = groups[key] = {el: document.createElement(g.dialog ? 'div' : 'section'), buttons: {}};
-          G.heading = document.createElement(g.dialog ? 'h2' : 'h1');
+          G = groups[key] = {el: document.createElement(g['dialog'] ? 'div' : 'section'), buttons: {}};
+          G.heading = document.createElement(g['dialog'] ? 'h2' : 'h1');
           G.heading.id = 'howzat-heading-' + key;
           G.texts = document.createElement('div');
           G.el.appendChild(G.heading);
           G.el.appendChild(G.texts);
-          if (g.dialog) {
+          if (g['dialog']) {
             G.el.setAttribute('role', 'dialog');
             G.el.setAttribute('aria-modal', 'true');
           }
           G.el.setAttribute('aria-labelledby', G.heading.id);
         }
-        var heading = g.texts.length ? g.texts[0] : '';
+        var heading = g['texts'].length ? g['texts'][0] : '';
         if (G.heading.textContent !== heading) G.heading.textContent = heading;
-        var rest = g.texts.slice(1).join('\n');
+        var rest = g['texts'].slice(1).join('\n');
         if (G.restShown !== rest) {
           G.restShown = rest;
           G.texts.textContent = '';
-          g.texts.slice(1).forEach(function(t) {
+          g['texts'].slice(1).forEach(function(t) {
             var para = document.createElement('p');
             para.textContent = t;
             G.texts.appendChild(para);
           });
         }
         var keep = {}, after = G.texts;
-        g.controls.forEach(function(c) {
-          keep[c.id] = true;
-          var b = G.buttons[c.id] || (G.buttons[c.id] = HowzatPage.mirrorButton(c.id));
-          if (b.textContent !== c.name) b.textContent = c.name;
-          b.disabled = !c.takesTap;
+        g['controls'].forEach(function(c) {
+          keep[c['id']] = true;
+          var b = G.buttons[c['id']] || (G.buttons[c['id']] = HowzatPage.mirrorButton(c['id']));
+          if (b.textContent !== c['name']) b.textContent = c['name'];
+          b.disabled = !c['takesTap'];
           if (after.nextSibling !== b) G.el.insertBefore(b, after.nextSibling);
           after = b;
         });
@@ -302,14 +306,14 @@ var LibraryHowzat = {
         delete groups[key];
       });
       // Once a key is used, the browser's focus follows the keys' focus, so a screen reader does too.
-      if (m.ring && m.focus && m.focus !== HowzatPage.mirrorFocus) {
+      if (m['ring'] && m['focus'] && m['focus'] !== HowzatPage.mirrorFocus) {
         var target = null;
         Object.keys(groups).forEach(function(key) {
-          target = target || groups[key].buttons[m.focus] || null;
+          target = target || groups[key].buttons[m['focus']] || null;
         });
         if (target && !target.disabled) {
-          HowzatPage.mirrorFocus = m.focus;
-          target.focus({preventScroll: true});
+          HowzatPage.mirrorFocus = m['focus'];
+          target.focus({'preventScroll': true});
         }
       }
     },
@@ -349,7 +353,7 @@ var LibraryHowzat = {
         bytes = FS.readFile(path);
       } catch (e) {
         // A file of the package still downloading is read once it is in (the menu's music).
-        if (window.howzatAwaitAsset && window.howzatAwaitAsset(path, function() { HowzatPage.load(path, done); })) return;
+        if (window['howzatAwaitAsset'] && window['howzatAwaitAsset'](path, function() { HowzatPage.load(path, done); })) return;
         HowzatPage.buffers[path] = {buffer: null, waiting: null};
         HowzatPage.warnOnce('Audio: cannot read ' + path);
         return;
@@ -525,7 +529,7 @@ var LibraryHowzat = {
   howzat_host_call: function(method, arg, hasArg) {
     var name = UTF8ToString(method);
     var value = hasArg ? UTF8ToString(arg) : undefined;
-    var hooks = window.howzatHost;
+    var hooks = window['howzatHost'];
     if (hooks && typeof hooks[name] === 'function') {
       try {
         if (hasArg) hooks[name](value);
@@ -536,7 +540,7 @@ var LibraryHowzat = {
       return;
     }
     if (name === 'shareImage' && navigator.share) {
-      navigator.share({title: document.title, url: location.href}).catch(function() {});
+      navigator.share({'title': document.title, 'url': location.href}).catch(function() {});
     } else if (name === 'showExitDialog') {
       HowzatPage.exitRequested = true;
     }
@@ -565,10 +569,10 @@ var LibraryHowzat = {
 
   // The size of a picture the page has decoded (web/page.js): into wh[0], wh[1] and 1, or 0 for none.
   howzat_page_picture_size: function(path, wh) {
-    var p = (window.howzatDecoded || {})[UTF8ToString(path)];
-    if (!p || p.width <= 0 || p.height <= 0 || p.pixels.byteLength !== p.width * p.height * 4) return 0;
-    HEAP32[wh >> 2] = p.width;
-    HEAP32[(wh >> 2) + 1] = p.height;
+    var p = (window['howzatDecoded'] || {})[UTF8ToString(path)];
+    if (!p || p['width'] <= 0 || p['height'] <= 0 || p['pixels'].byteLength !== p['width'] * p['height'] * 4) return 0;
+    HEAP32[wh >> 2] = p['width'];
+    HEAP32[(wh >> 2) + 1] = p['height'];
     return 1;
   },
 
@@ -577,9 +581,9 @@ var LibraryHowzat = {
   howzat_page_copy_picture__deps: ['malloc', 'howzat_page_picture_size'],
   howzat_page_copy_picture: function(path, wh) {
     if (!_howzat_page_picture_size(path, wh)) return 0;
-    var p = window.howzatDecoded[UTF8ToString(path)];
-    var rgba = _malloc(p.pixels.byteLength);
-    if (rgba) HEAPU8.set(new Uint8Array(p.pixels), rgba);
+    var p = window['howzatDecoded'][UTF8ToString(path)];
+    var rgba = _malloc(p['pixels'].byteLength);
+    if (rgba) HEAPU8.set(new Uint8Array(p['pixels']), rgba);
     return rgba;
   },
 
@@ -589,18 +593,18 @@ var LibraryHowzat = {
   // replaced by a fresh one, which the program's request makes its context on.
   howzat_page_take_context__deps: ['$HowzatPage'],
   howzat_page_take_context: function(attrs) {
-    var canvas = Module.canvas, ctx = HowzatPage.earlyContext;
+    var canvas = Module['canvas'], ctx = HowzatPage.earlyContext;
     HowzatPage.earlyContext = null;
     if (!ctx || ctx.canvas !== canvas) return 0;
     var have = ctx.getContextAttributes() || {};
     var want = {
-      alpha: {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.alpha, 'i32') }}},
-      depth: {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.depth, 'i32') }}},
-      stencil: {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.stencil, 'i32') }}},
-      antialias: {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.antialias, 'i32') }}},
-      premultipliedAlpha: {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.premultipliedAlpha, 'i32') }}},
-      preserveDrawingBuffer: {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.preserveDrawingBuffer, 'i32') }}},
-      failIfMajorPerformanceCaveat: {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.failIfMajorPerformanceCaveat, 'i32') }}},
+      'alpha': {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.alpha, 'i32') }}},
+      'depth': {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.depth, 'i32') }}},
+      'stencil': {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.stencil, 'i32') }}},
+      'antialias': {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.antialias, 'i32') }}},
+      'premultipliedAlpha': {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.premultipliedAlpha, 'i32') }}},
+      'preserveDrawingBuffer': {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.preserveDrawingBuffer, 'i32') }}},
+      'failIfMajorPerformanceCaveat': {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.failIfMajorPerformanceCaveat, 'i32') }}},
     };
     var version = {{{ makeGetValue('attrs', C_STRUCTS.EmscriptenWebGLContextAttributes.majorVersion, 'i32') }}};
     var differs = Object.keys(want).filter(function(k) { return !!have[k] !== !!want[k]; });
@@ -612,7 +616,7 @@ var LibraryHowzat = {
                 '; making another');
     var fresh = canvas.cloneNode(false);
     canvas.parentNode.replaceChild(fresh, canvas);
-    Module.canvas = fresh;
+    Module['canvas'] = fresh;
     return 0;
   },
 
@@ -635,9 +639,9 @@ var LibraryHowzat = {
   // Copies count bytes of a picture the page has decoded, from byte at, to dest (the caller's memory);
   // 0 if the page has no such picture or it is shorter.
   howzat_page_copy_picture_part: function(path, at, count, dest) {
-    var p = (window.howzatDecoded || {})[UTF8ToString(path)];
-    if (!p || at + count > p.pixels.byteLength) return 0;
-    HEAPU8.set(new Uint8Array(p.pixels, at, count), dest);
+    var p = (window['howzatDecoded'] || {})[UTF8ToString(path)];
+    if (!p || at + count > p['pixels'].byteLength) return 0;
+    HEAPU8.set(new Uint8Array(p['pixels'], at, count), dest);
     return 1;
   },
 
@@ -646,22 +650,22 @@ var LibraryHowzat = {
   },
 
   howzat_page_started: function(ms) {
-    window.howzatFirstFrameMs = ms;
-    window.howzatReady = true;
+    window['howzatFirstFrameMs'] = ms;
+    window['howzatReady'] = true;
     window.dispatchEvent(new Event('howzatready'));
   },
 
   // The part (0 to 1) of a group of asset files that has arrived (web/index.html); 1 for a group the
   // page does not download.
   howzat_page_assets_arrived: function(group) {
-    var arrived = window.howzatArrived || {};
+    var arrived = window['howzatArrived'] || {};
     var part = arrived[UTF8ToString(group)];
     return typeof part === 'number' ? part : 1;
   },
 
   // Where the canvas's top-left corner is in the page, in CSS pixels (the page centres it).
   howzat_page_canvas_origin: function(xy) {
-    var r = Module.canvas.getBoundingClientRect();
+    var r = Module['canvas'].getBoundingClientRect();
     HEAPF64[xy >> 3] = r.left;
     HEAPF64[(xy >> 3) + 1] = r.top;
   },
