@@ -36,7 +36,7 @@ rm -rf "$stage" && mkdir -p "$stage"
 find "$build/assets" -maxdepth 1 -type f ! -name manifest.txt -exec cp {} "$stage/" \;
 "$py" "$root/tools/subset_fonts.py" "$stage" "$build"/assets/*.ttf --text "$root/bank/questions.tsv" \
   "$root"/core/*.cpp "$root"/menus/*.cpp "$root"/play/*.cpp "$root"/popups/*.cpp "$root"/ui/*.cpp >/dev/null
-rm -f "$out"/howzat*.data "$out"/*.br
+rm -f "$out"/howzat*.data "$out"/*.br "$out"/page.css
 toc=$("$py" "$root/web/pack.py" "$stage" "$out" "$root/web/packages.txt")
 
 # The page and what it links to.
@@ -45,30 +45,41 @@ cp "$root/web/manifest.webmanifest" "$root/web/decode.js" "$root"/web/icon-*.png
 # The service worker caches every file the game and its tab need; its version changes with any file of
 # the folder. The home-screen icons (512 px) stay out of its list: the browser fetches them itself if
 # the game is installed, so a visit that does not install it never downloads them.
-files=(./ index.html page.js page.css manifest.webmanifest decode.js howzat.js howzat.wasm)
+files=(./ index.html page.js manifest.webmanifest decode.js howzat.js howzat.wasm)
 for f in "$out"/howzat-*.data "$out"/icon-192.png; do files+=("$(basename "$f")"); done
-# The version: the built files and the page's sources (the page's three files are written below,
+# The version: the built files and the page's sources (the page and its script are written below,
 # with it in them).
-version=$(cd "$out" && cat "${files[@]:4}" icon-*512.png "$root/web/index.html" "$root/web/page.js" "$root/web/page.css" \
+version=$(cd "$out" && cat "${files[@]:3}" icon-*512.png "$root/web/index.html" "$root/web/page.js" "$root/web/page.css" \
   "$root/web/sw.js" "$root/web/csp.txt" "$build/app.txt" | sha256sum | cut -c1-16)
-# The page, its script and its style get the version, the package table (JSON), the
-# Content-Security-Policy (web/csp.txt) and the application's constants (the title, the frame's aspect
-# range and the backdrop colour, as the build gave them to the game: app.txt).
-"$py" - "$root/web" "$out" "$version" "$toc" "$build/app.txt" <<'PY'
-import html, os, sys
+# The page and its script get the version, the package table (JSON), the page's style (web/page.css,
+# inline), the Content-Security-Policy (web/csp.txt, allowing that style by its SHA-256) and the
+# application's constants (the title, the frame's aspect range and the backdrop colour, as the build
+# gave them to the game: app.txt). web/serve.py sends the policy the page carries; a static host is
+# given it below.
+policy=$("$py" - "$root/web" "$out" "$version" "$toc" "$build/app.txt" <<'PY'
+import base64, hashlib, html, os, sys
 web, out, version, toc, app_txt = sys.argv[1:6]
 app = dict(line.split('=', 1) for line in open(app_txt, encoding='utf-8').read().splitlines() if '=' in line)
-policy = open(os.path.join(web, 'csp.txt'), encoding='utf-8').read().strip()
 values = {'__HOWZAT_VERSION__': version, '__HOWZAT_PACKAGES__': toc.replace('</', '<\\/'),
           '__HOWZAT_TITLE__': html.escape(app['title']), '__HOWZAT_MIN_ASPECT__': app['minAspect'],
-          '__HOWZAT_MAX_ASPECT__': app['maxAspect'], '__HOWZAT_BACKDROP__': app['backdrop'],
-          '__HOWZAT_CSP__': html.escape(policy)}
-for name in ('index.html', 'page.js', 'page.css'):
+          '__HOWZAT_MAX_ASPECT__': app['maxAspect'], '__HOWZAT_BACKDROP__': app['backdrop']}
+def filled(name):
     text = open(os.path.join(web, name), encoding='utf-8').read()
     for key, value in values.items():
         text = text.replace(key, value)
-    open(os.path.join(out, name), 'w', encoding='utf-8').write(text)
+    return text
+style = filled('page.css')
+if '</' in style:
+    sys.exit('web/build.sh: web/page.css holds "</", which would end the page\'s <style> early')
+digest = base64.b64encode(hashlib.sha256(style.encode('utf-8')).digest()).decode()
+policy = open(os.path.join(web, 'csp.txt'), encoding='utf-8').read().strip()
+policy = policy.replace('__HOWZAT_STYLE_SHA256__', digest)
+values.update({'__HOWZAT_STYLE__': style, '__HOWZAT_CSP__': html.escape(policy)})
+for name in ('index.html', 'page.js'):
+    open(os.path.join(out, name), 'w', encoding='utf-8').write(filled(name))
+print(policy)
 PY
+)
 # The page's two scripts as the program's: short local names, no comments (web/minify.js); 2.5 KB
 # less of Brotli before the first frame.
 emscripten=$(em-config EMSCRIPTEN_ROOT)
@@ -96,3 +107,4 @@ for f in "$out"/*; do
   [ "$(stat -c %s "$f.br")" -lt "$(stat -c %s "$f")" ] || rm -f "$f.br"
 done
 echo "web/build.sh: built $out (version $version)"
+echo "web/build.sh: the header a static host sends with every file: Content-Security-Policy: $policy"

@@ -11,8 +11,9 @@
 # bytes: a browser or the service worker revalidates and gets a bodiless 304 while a file is unchanged,
 # and a new build (with its service worker) at the next load. .wasm goes out as application/wasm,
 # which the browser needs to compile it while it downloads. Every answer also carries the headers a
-# static host should send (README): X-Content-Type-Options: nosniff and the page's
-# Content-Security-Policy, web/csp.txt. A page's answer also names what its <link rel="preload"> tags
+# static host should send (README): X-Content-Type-Options: nosniff and the Content-Security-Policy the
+# folder's index.html carries in its <meta> (web/build.sh writes it there: web/csp.txt with the hash of
+# the page's style; a page without one gets "default-src 'none'"). A page's answer also names what its <link rel="preload"> tags
 # ask for in a Link header, so the browser asks for them as the answer's headers come in, before it has
 # read the page.
 import argparse
@@ -20,6 +21,7 @@ import errno
 import functools
 import gzip
 import hashlib
+import html
 import http.server
 import os
 import re
@@ -40,8 +42,15 @@ TYPES = {
 }
 
 
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), 'csp.txt'), encoding='utf-8') as f:
-    CSP = f.read().strip()
+POLICY = re.compile(rb'<meta http-equiv="Content-Security-Policy" content="([^"<>]*)">')
+# What a folder whose page carries no policy is sent with: nothing may load.
+NO_POLICY = "default-src 'none'"
+
+
+def page_policy(page):
+    """The Content-Security-Policy a page's <meta> carries, or None."""
+    m = POLICY.search(page)
+    return html.unescape(m[1].decode()) if m else None
 
 
 PRELOAD = re.compile(rb'<link rel="preload" href="([^"<>]+)" as="([a-z]+)"( crossorigin)?>')
@@ -55,8 +64,8 @@ def preload_header(page):
 
 
 class Files:
-    """File bytes, their compressed forms and ETags, and a page's Link header, kept while the files'
-    sizes and times stay the same."""
+    """File bytes, their compressed forms and ETags, and a page's Link header and policy, kept while the
+    files' sizes and times stay the same."""
 
     def __init__(self):
         self._lock = threading.Lock()
@@ -84,10 +93,11 @@ class Files:
         if br:
             with open(path + '.br', 'rb') as f:
                 forms['br'] = (f.read(), f'"{tag}-br"')
-        link = preload_header(raw) if path.endswith('.html') else None
+        page = path.endswith('.html')
+        found = (forms, preload_header(raw) if page else None, page_policy(raw) if page else None)
         with self._lock:
-            self._entries[path] = (key, (forms, link))
-        return forms, link
+            self._entries[path] = (key, found)
+        return found
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -113,7 +123,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if not os.path.isfile(path):
             self.send_error(404, 'File not found')
             return
-        forms, link = self.files.get(path)
+        forms, link, _ = self.files.get(path)
         accepted = accepted_encodings(self.headers.get('Accept-Encoding', ''))
         encoding = next((e for e in ('br', 'gzip') if e in forms and e in accepted), 'identity')
         data, tag = forms[encoding]
@@ -136,10 +146,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def end_headers(self):
         self.send_header('X-Content-Type-Options', 'nosniff')
-        self.send_header('Content-Security-Policy', CSP)
+        self.send_header('Content-Security-Policy', self.policy())
         self.send_header('Cache-Control', 'no-cache')
         self.send_header('Vary', 'Accept-Encoding')
         super().end_headers()
+
+    def policy(self):
+        """The policy of the folder's page, which every answer carries."""
+        try:
+            return self.files.get(os.path.join(self.directory, 'index.html'))[2] or NO_POLICY
+        except OSError:
+            return NO_POLICY
 
     def log_message(self, format, *args):
         if os.environ.get('HOWZAT_SERVE_LOG'):

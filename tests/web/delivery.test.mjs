@@ -122,7 +122,7 @@ test('the first visit under the mobile profile, then the second from the service
     console.log(`#   ${String(r.bytes).padStart(8)} B  ${String(r.from).padStart(5)} to ${String(r.to).padStart(5)} ms  ${r.url.replace(URL, '/')}`);
   }
   // What the first frame waited for: the network (its files' last byte), then the slowed CPU.
-  const needed = wire.filter((r) => /\/(howzat\.js|howzat\.wasm|howzat-first\.data|page\.js|page\.css)$/.test(r.url));
+  const needed = wire.filter((r) => /\/(howzat\.js|howzat\.wasm|howzat-first\.data|page\.js)$/.test(r.url));
   const lastByte = Math.max(...needed.map((r) => r.to));
   console.log(`#   the first frame's files: ${(needed.reduce((s, r) => s + r.bytes, 0) / 1e3).toFixed(0)} kB, in by ${lastByte} ms; ` +
               `the frame ${firstFrame - lastByte} ms after`);

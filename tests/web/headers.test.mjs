@@ -1,22 +1,30 @@
-// The page under a strict Content-Security-Policy: web/serve.py sends the policy (web/csp.txt) and
-// nosniff with every file, the built page holds no inline script, style or handler, and the game starts
-// and plays a question without one violation, while an injected inline script is refused.
+// The page under a strict Content-Security-Policy: web/serve.py sends the page's policy (web/csp.txt,
+// allowing the page's one style by its hash) and nosniff with every file, the built page holds no inline
+// script, other style or handler, and the game starts and plays a question without one violation, while
+// an injected inline script or style is refused.
 //
 //   web/build.sh && HOWZAT_WEB_URL=<served build/web> node --test tests/web/headers.test.mjs   (web/test.sh runs it)
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 
 import { TEST_OUTPUT, WEB_BUILD, answer, chromiumForTests, phonePage, startGame } from './howzat_page.mjs';
 
-const POLICY = fs.readFileSync(new URL('../../web/csp.txt', import.meta.url), 'utf8').trim();
+const TEMPLATE = fs.readFileSync(new URL('../../web/csp.txt', import.meta.url), 'utf8').trim();
 
 const chrome = chromiumForTests(TEST_OUTPUT);
 
-test('every file comes with the policy and nosniff; the page has nothing inline', async () => {
+test('every file comes with the policy and nosniff; the page has nothing inline but its style', async () => {
   const url = process.env.HOWZAT_WEB_URL;
-  for (const file of ['', 'index.html', 'page.js', 'page.css', 'howzat.js', 'howzat.wasm', 'howzat-first.data', 'sw.js']) {
+  const page = fs.readFileSync(path.join(WEB_BUILD, 'index.html'), 'utf8');
+  const styles = [...page.matchAll(/<style>([\s\S]*?)<\/style>/g)].map((m) => m[1]);
+  assert.equal(styles.length, 1, 'one inline style');
+  const hash = crypto.createHash('sha256').update(styles[0], 'utf8').digest('base64');
+  const POLICY = TEMPLATE.replace('__HOWZAT_STYLE_SHA256__', hash);
+  assert.ok(POLICY.includes(`; style-src 'sha256-${hash}';`), 'the policy allows the style of the page and no other');
+  for (const file of ['', 'index.html', 'page.js', 'howzat.js', 'howzat.wasm', 'howzat-first.data', 'sw.js']) {
     const r = await fetch(url + file);
     assert.equal(r.status, 200, file);
     assert.equal(r.headers.get('content-security-policy'), POLICY, file);
@@ -25,14 +33,14 @@ test('every file comes with the policy and nosniff; the page has nothing inline'
   }
   assert.match(POLICY, /default-src 'self'/);
   assert.doesNotMatch(POLICY, /unsafe-inline|'unsafe-eval'/);
-  const page = fs.readFileSync(path.join(WEB_BUILD, 'index.html'), 'utf8');
   const scripts = [...page.matchAll(/<script([^>]*)>/g)].map((m) => m[1]);
   assert.deepEqual(scripts.filter((a) => !/\bsrc=/.test(a) && !/type="application\/json"/.test(a)), [], 'no inline script');
-  assert.doesNotMatch(page, /<style|\sstyle=|\son[a-z]+=/i, 'no inline style or handler');
+  assert.doesNotMatch(page.replace(`<style>${styles[0]}</style>`, ''), /<style|\sstyle=|\son[a-z]+=/i,
+    'no other inline style, no style attribute or handler');
   assert.ok(page.includes(`content="${POLICY.replaceAll("'", '&#x27;')}"`), 'the page carries the same policy');
 });
 
-test('the game starts and plays under the policy, and an injected inline script does not run', async (t) => {
+test('the game starts and plays under the policy, and an injected inline script or style is refused', async (t) => {
   const { page, game } = await phonePage(chrome, t);
   await page.addInitScript(() => {
     window.__violations = [];
@@ -56,4 +64,14 @@ test('the game starts and plays under the policy, and an injected inline script 
   });
   assert.equal(ran, false, 'an inline script is refused');
   await game.waitFor(() => window.__violations.some((v) => v.startsWith('script-src')), null, 'the violation report');
+
+  // So is an inline style other than the page's own.
+  const colour = await page.evaluate(() => {
+    const s = document.createElement('style');
+    s.textContent = '#status { color: rgb(255, 0, 0) !important; }';
+    document.head.appendChild(s);
+    return getComputedStyle(document.getElementById('status')).color;
+  });
+  assert.notEqual(colour, 'rgb(255, 0, 0)', 'an injected style is refused');
+  await game.waitFor(() => window.__violations.some((v) => v.startsWith('style-src')), null, 'the style violation report');
 });
