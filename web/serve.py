@@ -4,18 +4,18 @@
 #   web/serve.py [--host ADDRESS] [--port N] [--dir build/web]
 #   web/serve.py --host 0.0.0.0 --port 8000    # every address of the machine: a phone on the same network
 # A port already in use, or an address the machine does not have, is one line on stderr and exit 1.
-# Answers are compressed for a browser that accepts it, so what crosses the wire is the real download:
-# Brotli where the build left a file's .br beside it (web/build.sh writes them, as a static host
-# serves its precompressed copies; one older than its file is stale and left alone), else gzip
-# (pictures only when that makes them smaller). Every answer says "no-cache" and carries an ETag of its
-# bytes: a browser or the service worker revalidates and gets a bodiless 304 while a file is unchanged,
-# and a new build (with its service worker) at the next load. .wasm goes out as application/wasm,
-# which the browser needs to compile it while it downloads. Every answer also carries the headers a
-# static host should send (README): X-Content-Type-Options: nosniff and the Content-Security-Policy the
-# folder's index.html carries in its <meta> (web/build.sh writes it there: web/csp.txt with the hash of
-# the page's style; a page without one gets "default-src 'none'"). A page's answer also names what its <link rel="preload"> tags
-# ask for in a Link header, so the browser asks for them as the answer's headers come in, before it has
-# read the page.
+# Connections are kept open (HTTP/1.1). Answers are compressed for a browser that accepts it, so what
+# crosses the wire is the real download: Brotli where the build left a file's .br beside it
+# (web/build.sh writes them, as a static host serves its precompressed copies; one older than its file
+# is stale and left alone), else gzip (pictures only when that makes them smaller). Every answer says
+# "no-cache" and carries an ETag of its bytes: a browser or the service worker revalidates and gets a
+# bodiless 304 while a file is unchanged, and a new build (with its service worker) at the next load.
+# .wasm goes out as application/wasm, which the browser needs to compile it while it downloads. Every
+# answer also carries the headers a static host should send (README): X-Content-Type-Options: nosniff
+# and the Content-Security-Policy the folder's index.html carries in its <meta> (web/build.sh writes it
+# there: web/csp.txt with the hash of the page's style; a page without one gets "default-src 'none'").
+# A page's answer also names what its <link rel="preload"> tags ask for in a Link header, so the
+# browser asks for them as the answer's headers come in, before it has read the page.
 import argparse
 import errno
 import functools
@@ -101,6 +101,9 @@ class Files:
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
+    # Connections stay open for the next request, as a static host keeps them: a browser asking for the
+    # page's preloads and scripts does not pay a new connection for each (every answer has its length).
+    protocol_version = 'HTTP/1.1'
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **TYPES}
     files = Files()
 

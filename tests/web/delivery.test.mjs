@@ -151,13 +151,15 @@ test('the first visit under the mobile profile, then the second from the service
 });
 
 // One GET with the given request headers: the status, the answer's headers and its body as sent.
-function get(url, headers) {
+function get(url, headers, { method = 'GET', agent } = {}) {
   return new Promise((resolve, reject) => {
-    http.get(url, { headers }, (r) => {
+    const request = http.request(url, { method, headers, agent }, (r) => {
       const chunks = [];
       r.on('data', (c) => chunks.push(c));
-      r.on('end', () => resolve({ status: r.statusCode, headers: r.headers, body: Buffer.concat(chunks) }));
-    }).on('error', reject);
+      r.on('end', () => resolve({ status: r.statusCode, headers: r.headers, body: Buffer.concat(chunks),
+                                  reused: request.reusedSocket }));
+    });
+    request.on('error', reject).end();
   });
 }
 
@@ -206,6 +208,30 @@ test('each file comes in the smallest coding the browser accepts and decodes to 
   // The pictures go as they are: Brotli gains nothing on them.
   const icon = await get(`${URL}icon-192.png`, { 'Accept-Encoding': 'br, gzip' });
   assert.notEqual(icon.headers['content-encoding'], 'br');
+});
+
+test('one connection carries the page and its files one after another, as a browser reuses it', async () => {
+  const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+  const br = { 'Accept-Encoding': 'br' };
+  const page = await get(URL, br, { agent });
+  const steps = [
+    // [what, answer, status, on the connection before it]
+    ['the program', await get(`${URL}howzat.wasm`, br, { agent }), 200, true],
+    ['a HEAD', await get(`${URL}howzat.js`, br, { agent, method: 'HEAD' }), 200, true],
+    ['a revalidation', await get(URL, { ...br, 'If-None-Match': page.headers.etag }, { agent }), 304, true],
+    ['a missing file', await get(`${URL}no-such-file`, {}, { agent }), 404, true],
+    // A failure ends its connection; the next request opens one and keeps it.
+    ['after the failure', await get(`${URL}page.js`, br, { agent }), 200, false],
+    ['the next', await get(`${URL}sw.js`, br, { agent }), 200, true],
+  ];
+  agent.destroy();
+  assert.equal(page.status, 200);
+  for (const [what, answer, status, reused] of steps) {
+    assert.equal(answer.status, status, what);
+    assert.equal(answer.reused, reused, `${what}: on the connection before it`);
+  }
+  assert.ok(decoded(steps[0][1]).equals(fs.readFileSync(path.join(WEB_BUILD, 'howzat.wasm'))), 'the program whole');
+  assert.equal(steps[1][1].body.length, 0, 'a HEAD has no body');
 });
 
 test('a .br older than its file is not sent: the file was written again after it', async (t) => {
