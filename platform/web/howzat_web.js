@@ -48,7 +48,9 @@ var LibraryHowzat = {
 
     init: function() {
       if (typeof window === 'undefined') return;
-      HowzatPage.makeEarlyContext();
+      // In a task of its own (the script's own evaluation is a long task on a slow phone already),
+      // queued before any of the program's start steps, so before its makeContext.
+      HowzatPage.later(HowzatPage.makeEarlyContext);
       HowzatPage.mirrorInit();
       var gesture = function() {
         var ctx = HowzatPage.makeAudio();
@@ -98,7 +100,7 @@ var LibraryHowzat = {
       };
     },
 
-    // The WebGL context is made here, as this script runs, while the program is still on its way:
+    // The WebGL context is made just after this script runs, while the program is still on its way:
     // making it is a long step of the start on a slow phone, and the main thread is idle until the
     // program is in. These are the attributes web.cpp's makeContext asks for with the game's pixel
     // format (24-bit depth, 8-bit stencil, no multisampling); the program takes this context only if
@@ -106,11 +108,12 @@ var LibraryHowzat = {
     // canvas. The canvas gets its drawing buffer's size first, as makeContext would give it: the CSS
     // size at the device pixel ratio (sizing it after would make the buffer again).
     earlyContext: null,
+    earlyAsked: false,  // the program has asked for its context: too late to make one early
     earlyAttributes: {'alpha': false, 'depth': true, 'stencil': true, 'antialias': false, 'premultipliedAlpha': true,
                       'preserveDrawingBuffer': true},
     makeEarlyContext: function() {
       var canvas = Module['canvas'];
-      if (!canvas || !canvas.getContext) return;
+      if (HowzatPage.earlyAsked || !canvas || !canvas.getContext) return;
       var r = canvas.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
       var w = Math.max(1, Math.round(r.width * ratio)), h = Math.max(1, Math.round(r.height * ratio));
       if (canvas.width !== w || canvas.height !== h) {
@@ -124,11 +127,19 @@ var LibraryHowzat = {
       }
     },
 
-    // Steps of the program's start queued as tasks (howzat_page_next_task): a message to the page's
-    // own channel runs at once, where a timeout set from a timeout waits at least 4 ms once five are
-    // nested.
+    // Runs fn in a task of its own, after those queued before it: a message to the page's own
+    // channel, which runs at once, where a timeout set from a timeout waits at least 4 ms once five
+    // are nested (the program's start steps are queued so, howzat_page_next_task).
     tasks: [],
     taskChannel: null,
+    later: function(fn) {
+      if (!HowzatPage.taskChannel) {
+        HowzatPage.taskChannel = new MessageChannel();
+        HowzatPage.taskChannel.port1.onmessage = function() { HowzatPage.tasks.shift()(); };
+      }
+      HowzatPage.tasks.push(fn);
+      HowzatPage.taskChannel.port2.postMessage(0);
+    },
 
     audioTried: false,
     musicVolume: 1,
@@ -595,6 +606,7 @@ var LibraryHowzat = {
   howzat_page_take_context: function(attrs) {
     var canvas = Module['canvas'], ctx = HowzatPage.earlyContext;
     HowzatPage.earlyContext = null;
+    HowzatPage.earlyAsked = true;
     if (!ctx || ctx.canvas !== canvas) return 0;
     var have = ctx.getContextAttributes() || {};
     var want = {
@@ -623,17 +635,11 @@ var LibraryHowzat = {
   // Runs fn(arg) (a C function pointer) in a task of its own, after those queued before it.
   howzat_page_next_task__deps: ['$HowzatPage', '$callUserCallback'],
   howzat_page_next_task: function(fn, arg) {
-    if (!HowzatPage.taskChannel) {
-      HowzatPage.taskChannel = new MessageChannel();
-      HowzatPage.taskChannel.port1.onmessage = function() {
-        var task = HowzatPage.tasks.shift();
-        callUserCallback(function() {
-          {{{ makeDynCall('vi', 'task[0]') }}}(task[1]);
-        });
-      };
-    }
-    HowzatPage.tasks.push([fn, arg]);
-    HowzatPage.taskChannel.port2.postMessage(0);
+    HowzatPage.later(function() {
+      callUserCallback(function() {
+        {{{ makeDynCall('vi', 'fn') }}}(arg);
+      });
+    });
   },
 
   // Copies count bytes of a picture the page has decoded, from byte at, to dest (the caller's memory);
