@@ -36,7 +36,7 @@ rm -rf "$stage" && mkdir -p "$stage"
 find "$build/assets" -maxdepth 1 -type f ! -name manifest.txt -exec cp {} "$stage/" \;
 "$py" "$root/tools/subset_fonts.py" "$stage" "$build"/assets/*.ttf --text "$root/bank/questions.tsv" \
   "$root"/core/*.cpp "$root"/menus/*.cpp "$root"/play/*.cpp "$root"/popups/*.cpp "$root"/ui/*.cpp >/dev/null
-rm -f "$out"/howzat*.data "$out"/*.br "$out"/page.css
+rm -f "$out"/howzat*.data "$out"/*.br "$out"/page.css "$out"/page.js
 toc=$("$py" "$root/web/pack.py" "$stage" "$out" "$root/web/packages.txt")
 
 # The page and what it links to.
@@ -45,20 +45,21 @@ cp "$root/web/manifest.webmanifest" "$root/web/decode.js" "$root"/web/icon-*.png
 # The service worker caches every file the game and its tab need; its version changes with any file of
 # the folder. The home-screen icons (512 px) stay out of its list: the browser fetches them itself if
 # the game is installed, so a visit that does not install it never downloads them.
-files=(./ index.html page.js manifest.webmanifest decode.js howzat.js howzat.wasm)
+files=(./ index.html manifest.webmanifest decode.js howzat.js howzat.wasm)
 for f in "$out"/howzat-*.data "$out"/icon-192.png; do files+=("$(basename "$f")"); done
-# The version: the built files and the page's sources (the page and its script are written below,
-# with it in them).
-version=$(cd "$out" && cat "${files[@]:3}" icon-*512.png "$root/web/index.html" "$root/web/page.js" "$root/web/page.css" \
+# The version: the built files and the page's sources (the page is written below, with it in it).
+version=$(cd "$out" && cat "${files[@]:2}" icon-*512.png "$root/web/index.html" "$root/web/page.js" "$root/web/page.css" \
   "$root/web/sw.js" "$root/web/csp.txt" "$build/app.txt" | sha256sum | cut -c1-16)
-# The page and its script get the version, the package table (JSON), the page's style (web/page.css,
-# inline), the Content-Security-Policy (web/csp.txt, allowing that style by its SHA-256) and the
-# application's constants (the title, the frame's aspect range and the backdrop colour, as the build
-# gave them to the game: app.txt). web/serve.py sends the policy the page carries; a static host is
-# given it below.
-policy=$("$py" - "$root/web" "$out" "$version" "$toc" "$build/app.txt" <<'PY'
-import base64, hashlib, html, os, sys
-web, out, version, toc, app_txt = sys.argv[1:6]
+# The page gets the version, the package table (JSON), its style (web/page.css) and its script
+# (web/page.js, as the program's: short local names, no comments, web/minify.js), both inline so its
+# first paint and its script wait for no request, the Content-Security-Policy (web/csp.txt, allowing
+# just that style and that script by their SHA-256) and the application's constants (the title, the
+# frame's aspect range and the backdrop colour, as the build gave them to the game: app.txt).
+# web/serve.py sends the policy the page carries; a static host is given it below.
+emscripten=$(em-config EMSCRIPTEN_ROOT)
+policy=$("$py" - "$root/web" "$out" "$version" "$toc" "$build/app.txt" "$emscripten" <<'PY'
+import base64, hashlib, html, os, subprocess, sys
+web, out, version, toc, app_txt, emscripten = sys.argv[1:7]
 app = dict(line.split('=', 1) for line in open(app_txt, encoding='utf-8').read().splitlines() if '=' in line)
 values = {'__HOWZAT_VERSION__': version, '__HOWZAT_PACKAGES__': toc.replace('</', '<\\/'),
           '__HOWZAT_TITLE__': html.escape(app['title']), '__HOWZAT_MIN_ASPECT__': app['minAspect'],
@@ -68,22 +69,29 @@ def filled(name):
     for key, value in values.items():
         text = text.replace(key, value)
     return text
+def sha256(text):
+    return base64.b64encode(hashlib.sha256(text.encode('utf-8')).digest()).decode()
 style = filled('page.css')
+script_file = os.path.join(out, 'page.js')
+open(script_file, 'w', encoding='utf-8').write(filled('page.js'))
+subprocess.run(['node', os.path.join(web, 'minify.js'), emscripten, script_file], check=True)
+script = open(script_file, encoding='utf-8').read()
+os.remove(script_file)
+# Text that would end the element early (or, for a script, change how the page reads it).
 if '</' in style:
     sys.exit('web/build.sh: web/page.css holds "</", which would end the page\'s <style> early')
-digest = base64.b64encode(hashlib.sha256(style.encode('utf-8')).digest()).decode()
+if '</script' in script.lower() or '<!--' in script:
+    sys.exit('web/build.sh: web/page.js holds "</script" or "<!--", which the page would not read as script')
 policy = open(os.path.join(web, 'csp.txt'), encoding='utf-8').read().strip()
-policy = policy.replace('__HOWZAT_STYLE_SHA256__', digest)
-values.update({'__HOWZAT_STYLE__': style, '__HOWZAT_CSP__': html.escape(policy)})
-for name in ('index.html', 'page.js'):
-    open(os.path.join(out, name), 'w', encoding='utf-8').write(filled(name))
+policy = policy.replace('__HOWZAT_STYLE_SHA256__', sha256(style)).replace('__HOWZAT_SCRIPT_SHA256__', sha256(script))
+values.update({'__HOWZAT_STYLE__': style, '__HOWZAT_SCRIPT__': script, '__HOWZAT_CSP__': html.escape(policy)})
+open(os.path.join(out, 'index.html'), 'w', encoding='utf-8').write(filled('index.html'))
 print(policy)
 PY
 )
-# The page's two scripts as the program's: short local names, no comments (web/minify.js); 2.5 KB
-# less of Brotli before the first frame.
-emscripten=$(em-config EMSCRIPTEN_ROOT)
-for f in page.js decode.js; do node "$root/web/minify.js" "$emscripten" "$out/$f"; done
+# The picture decoder's worker as the program's too (web/minify.js): with the page's script, 2.5 KB less
+# of Brotli.
+node "$root/web/minify.js" "$emscripten" "$out/decode.js"
 # The worker gets the version and each file's size and SHA-256, which it checks every copy against
 # ("./" is the page, index.html).
 "$py" - "$root/web/sw.js" "$out" "$version" "${files[@]}" <<'PY'

@@ -1,6 +1,6 @@
-// The page's script (web/index.html loads it; no script runs inline, so the page works under a
-// strict Content-Security-Policy): the frame's shape, the asset packages' download, the program's
-// start, full screen and the service worker.
+// The page's script (web/build.sh writes it into the page as its one inline script, which the
+// Content-Security-Policy allows by its hash): the frame's shape, the asset packages' download, the
+// program's start, full screen and the service worker.
 (function() {
   var fill = document.getElementById('fill');
   var status = document.getElementById('status');

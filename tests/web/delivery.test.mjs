@@ -122,7 +122,7 @@ test('the first visit under the mobile profile, then the second from the service
     console.log(`#   ${String(r.bytes).padStart(8)} B  ${String(r.from).padStart(5)} to ${String(r.to).padStart(5)} ms  ${r.url.replace(URL, '/')}`);
   }
   // What the first frame waited for: the network (its files' last byte), then the slowed CPU.
-  const needed = wire.filter((r) => /\/(howzat\.js|howzat\.wasm|howzat-first\.data|page\.js)$/.test(r.url));
+  const needed = wire.filter((r) => /\/(howzat\.js|howzat\.wasm|howzat-first\.data)$/.test(r.url));
   const lastByte = Math.max(...needed.map((r) => r.to));
   console.log(`#   the first frame's files: ${(needed.reduce((s, r) => s + r.bytes, 0) / 1e3).toFixed(0)} kB, in by ${lastByte} ms; ` +
               `the frame ${firstFrame - lastByte} ms after`);
@@ -204,7 +204,7 @@ test('each file comes in the smallest coding the browser accepts and decodes to 
     assert.deepEqual(r.headers.link.split(', ').sort(), preloads.map((f) => `<${f}>; rel=preload; as=fetch; crossorigin`),
                      `the Link header of "/${name}"`);
   }
-  assert.equal((await get(`${URL}page.js`, {})).headers.link, undefined, 'only a page names preloads');
+  assert.equal((await get(`${URL}howzat.js`, {})).headers.link, undefined, 'only a page names preloads');
   // The pictures go as they are: Brotli gains nothing on them.
   const icon = await get(`${URL}icon-192.png`, { 'Accept-Encoding': 'br, gzip' });
   assert.notEqual(icon.headers['content-encoding'], 'br');
@@ -221,7 +221,7 @@ test('one connection carries the page and its files one after another, as a brow
     ['a revalidation', await get(URL, { ...br, 'If-None-Match': page.headers.etag }, { agent }), 304, true],
     ['a missing file', await get(`${URL}no-such-file`, {}, { agent }), 404, true],
     // A failure ends its connection; the next request opens one and keeps it.
-    ['after the failure', await get(`${URL}page.js`, br, { agent }), 200, false],
+    ['after the failure', await get(`${URL}decode.js`, br, { agent }), 200, false],
     ['the next', await get(`${URL}sw.js`, br, { agent }), 200, true],
   ];
   agent.destroy();

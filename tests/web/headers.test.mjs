@@ -1,7 +1,7 @@
 // The page under a strict Content-Security-Policy: web/serve.py sends the page's policy (web/csp.txt,
-// allowing the page's one style by its hash) and nosniff with every file, the built page holds no inline
-// script, other style or handler, and the game starts and plays a question without one violation, while
-// an injected inline script or style is refused.
+// allowing the page's one inline style and one inline script by their hashes) and nosniff with every
+// file, the built page holds no other inline script or style and no handler, and the game starts and
+// plays a question without one violation, while an injected inline script or style is refused.
 //
 //   web/build.sh && HOWZAT_WEB_URL=<served build/web> node --test tests/web/headers.test.mjs   (web/test.sh runs it)
 import { test } from 'node:test';
@@ -16,15 +16,23 @@ const TEMPLATE = fs.readFileSync(new URL('../../web/csp.txt', import.meta.url), 
 
 const chrome = chromiumForTests(TEST_OUTPUT);
 
-test('every file comes with the policy and nosniff; the page has nothing inline but its style', async () => {
+test('every file comes with the policy and nosniff; the page has nothing inline but its style and script', async () => {
   const url = process.env.HOWZAT_WEB_URL;
   const page = fs.readFileSync(path.join(WEB_BUILD, 'index.html'), 'utf8');
+  const sha256 = (text) => crypto.createHash('sha256').update(text, 'utf8').digest('base64');
   const styles = [...page.matchAll(/<style>([\s\S]*?)<\/style>/g)].map((m) => m[1]);
   assert.equal(styles.length, 1, 'one inline style');
-  const hash = crypto.createHash('sha256').update(styles[0], 'utf8').digest('base64');
-  const POLICY = TEMPLATE.replace('__HOWZAT_STYLE_SHA256__', hash);
-  assert.ok(POLICY.includes(`; style-src 'sha256-${hash}';`), 'the policy allows the style of the page and no other');
-  for (const file of ['', 'index.html', 'page.js', 'howzat.js', 'howzat.wasm', 'howzat-first.data', 'sw.js']) {
+  // Every script but the package table (data, never run) and those loaded by address.
+  const scripts = [...page.matchAll(/<script([^>]*)>([\s\S]*?)<\/script>/g)]
+    .filter((m) => !/\bsrc=/.test(m[1]) && !/type="application\/json"/.test(m[1]));
+  assert.equal(scripts.length, 1, 'one inline script');
+  assert.equal(scripts[0][1], '', 'the inline script is a plain one');
+  const POLICY = TEMPLATE.replace('__HOWZAT_STYLE_SHA256__', sha256(styles[0]))
+    .replace('__HOWZAT_SCRIPT_SHA256__', sha256(scripts[0][2]));
+  assert.ok(POLICY.includes(`; style-src 'sha256-${sha256(styles[0])}';`), 'the policy allows the style of the page and no other');
+  assert.ok(POLICY.includes(`; script-src 'self' 'sha256-${sha256(scripts[0][2])}' blob:`),
+            'the policy allows the script of the page and no other inline one');
+  for (const file of ['', 'index.html', 'howzat.js', 'howzat.wasm', 'howzat-first.data', 'sw.js']) {
     const r = await fetch(url + file);
     assert.equal(r.status, 200, file);
     assert.equal(r.headers.get('content-security-policy'), POLICY, file);
@@ -33,10 +41,8 @@ test('every file comes with the policy and nosniff; the page has nothing inline 
   }
   assert.match(POLICY, /default-src 'self'/);
   assert.doesNotMatch(POLICY, /unsafe-inline|'unsafe-eval'/);
-  const scripts = [...page.matchAll(/<script([^>]*)>/g)].map((m) => m[1]);
-  assert.deepEqual(scripts.filter((a) => !/\bsrc=/.test(a) && !/type="application\/json"/.test(a)), [], 'no inline script');
-  assert.doesNotMatch(page.replace(`<style>${styles[0]}</style>`, ''), /<style|\sstyle=|\son[a-z]+=/i,
-    'no other inline style, no style attribute or handler');
+  assert.doesNotMatch(page.replace(`<style>${styles[0]}</style>`, '').replace(scripts[0][0], ''),
+                      /<style|\sstyle=|\son[a-z]+=/i, 'no other inline style, no style attribute or handler');
   assert.ok(page.includes(`content="${POLICY.replaceAll("'", '&#x27;')}"`), 'the page carries the same policy');
 });
 
