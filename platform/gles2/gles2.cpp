@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -150,6 +151,7 @@ struct GlesRenderer::Impl {
     int row0 = 0, row1 = 0;  // the texel rows of v0 and v1, so they are made again exactly when the page grows
     int area = 0;  // texels it takes, padding included
     std::uint64_t lastUsed = 0;
+    bool opaque = false;  // a picture whose every texel, padding included, has full alpha
   };
   struct GlyphSlot {
     Slot slot;
@@ -175,6 +177,8 @@ struct GlesRenderer::Impl {
   // The list drawOnce() is drawing and its design-to-drawable scale, for the atlases to start again with.
   const DrawList* drawing = nullptr;
   float drawScaleX = 0, drawScaleY = 0;
+  // The box (GL window pixels) a frame drawn in part is clipped to, while it is drawn.
+  std::optional<PixelBox> clip;
   // Places reserve() kept in a new page for the entries of the frame being drawn, until they are drawn.
   struct Planned {
     int page = -1, x = 0, y = 0;
@@ -813,11 +817,12 @@ struct GlesRenderer::Impl {
       page = place(w, h, &x, &y);
       if (page < 0) return nullptr;
     }
-    uploadPadded(page, x, y, img);
+    const bool opaque = uploadPadded(page, x, y, img);
     const Page& p = *pages[static_cast<std::size_t>(page)];
     if (pictureSlots.size() <= id) pictureSlots.resize(id + 1);
     Slot& slot = pictureSlots[id];
     slot.page = page;
+    slot.opaque = opaque;
     slot.u0 = static_cast<float>(x + 1) / static_cast<float>(p.width);
     slot.row0 = y + 1;
     slot.row1 = y + 1 + img.height;
@@ -850,13 +855,15 @@ struct GlesRenderer::Impl {
 
   // Premultiplies the picture where it lies and uploads it with its padding at (x, y): the picture
   // itself straight from the decoded pixels, then the four padding edges, so no second copy of a
-  // big picture is ever made.
-  void uploadPadded(int page, int x, int y, Image& img) {
+  // big picture is ever made. True when every texel is opaque.
+  bool uploadPadded(int page, int x, int y, Image& img) {
     const int iw = img.width, ih = img.height;
     unsigned char* px = img.rgba.data();
+    bool opaque = true;
     for (std::size_t i = 0, n = static_cast<std::size_t>(iw) * ih * 4; i < n; i += 4) {
       const unsigned a = px[i + 3];
       if (a == 255) continue;  // opaque: as it is (most texels of most pictures, every one of a JPEG's)
+      opaque = false;
       px[i] = static_cast<unsigned char>((px[i] * a + 127) / 255);
       px[i + 1] = static_cast<unsigned char>((px[i + 1] * a + 127) / 255);
       px[i + 2] = static_cast<unsigned char>((px[i + 2] * a + 127) / 255);
@@ -877,6 +884,7 @@ struct GlesRenderer::Impl {
       upload(page, col == 0 ? x : x + iw + 1, y + 1, 1, ih, scratch.data());
     }
     ++stats.uploads;
+    return opaque;
   }
 
   // Glyphs ----------------------------------------------------------------------------------------
@@ -1200,40 +1208,87 @@ struct GlesRenderer::Impl {
   // Draws into the frame (drawable pixels, origin top-left) of a drawable `drawableHeight` high,
   // after clearing the whole drawable to `band`. With `only`, nothing outside that box (GL window
   // pixels) is cleared or drawn: every quad is drawn, clipped to it.
-  void render(const DrawList& list, int drawableHeight, Rect frame, Color4 band, const PixelBox* only = nullptr) {
+  void render(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band,
+              const PixelBox* only = nullptr) {
     if (only) {
       glEnable(GL_SCISSOR_TEST);
       glScissor(only->x0, only->y0, only->x1 - only->x0, only->y1 - only->y0);
+      clip = *only;
     }
-    drawAll(list, drawableHeight, frame, band);
+    drawAll(list, drawableWidth, drawableHeight, frame, band);
     if (only) glDisable(GL_SCISSOR_TEST);
+    clip.reset();
   }
 
   // Draws the list; should the atlases move their entries while it is drawn (a page grew, or the
   // pages were packed again), it is drawn again whole, clipped or not, so the picture is exactly
   // the one the entries give now, as a frame drawn afresh would be.
-  void drawAll(const DrawList& list, int drawableHeight, Rect frame, Color4 band) {
+  void drawAll(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band) {
     moved = false;
-    drawOnce(list, drawableHeight, frame, band);
-    if (moved) drawAgain(list, drawableHeight, frame, band);
+    drawOnce(list, drawableWidth, drawableHeight, frame, band);
+    if (moved) drawAgain(list, drawableWidth, drawableHeight, frame, band);
     // Places kept for what did not come (a picture that could not be decoded) stay room unused.
     plannedPictures.clear();
     plannedGlyphs.clear();
   }
 
-  void drawAgain(const DrawList& list, int drawableHeight, Rect frame, Color4 band) {
+  void drawAgain(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band) {
     const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
     if (scissored) glDisable(GL_SCISSOR_TEST);
+    const std::optional<PixelBox> clipped = clip;
+    clip.reset();
     for (int pass = 0; moved && pass < 2; ++pass) {
       moved = false;
       const int uploads = stats.uploads;
-      drawOnce(list, drawableHeight, frame, band);
+      drawOnce(list, drawableWidth, drawableHeight, frame, band);
       stats.uploads += uploads;
     }
+    clip = clipped;
     if (scissored) glEnable(GL_SCISSOR_TEST);
   }
 
-  void drawOnce(const DrawList& list, int drawableHeight, Rect frame, Color4 band) {
+  // The alpha of a fade's black when the list ends in one: a flat black quad over exactly the design
+  // space, as the engine puts over a scene between scenes. 0 otherwise; under the depth test (which
+  // keeps the black off whatever lies under it); and when an additive quad is drawn, whose light
+  // saturates at white before the black darkens it, which a darkened sum would not.
+  static int veilAlpha(const DrawList& list) {
+    if (list.quads.empty() || list.depthTest) return 0;
+    const DrawQuad& q = list.quads.back();
+    if (q.kind != DrawQuad::Kind::Solid || q.blend != Blend::Alpha || q.color.r != 0 || q.color.g != 0 ||
+        q.color.b != 0) {
+      return 0;
+    }
+    const float w = list.designSize.width, h = list.designSize.height;
+    const bool whole = q.corners[0] == Vec2{0, 0} && q.corners[1] == Vec2{w, 0} && q.corners[2] == Vec2{w, h} &&
+                       q.corners[3] == Vec2{0, h};
+    if (!whole) return 0;
+    const bool additive =
+        std::any_of(list.quads.begin(), list.quads.end(), [](const DrawQuad& d) { return d.blend == Blend::Additive; });
+    return additive ? 0 : q.color.a;
+  }
+
+  // Whether quad `q`, drawn first at `at`, covers every pixel of `box` (GL window pixels) with its own:
+  // a picture in the atlases already, opaque, at full opacity, upright and over all of the box, which
+  // lies within the viewport (nothing is drawn outside it).
+  bool hides(const DrawQuad& q, const Placement& at, const PixelBox& box) const {
+    if (q.kind != DrawQuad::Kind::Picture || q.blend != Blend::Alpha || q.color.a != 255) return false;
+    if (q.texture >= pictureSlots.size() || pictureSlots[q.texture].page < 0 || !pictureSlots[q.texture].opaque) {
+      return false;
+    }
+    const Vec2* c = q.corners;
+    if (c[0].y != c[1].y || c[2].y != c[3].y || c[0].x != c[3].x || c[1].x != c[2].x) return false;
+    const PixelBox& v = at.viewport;
+    if (box.x0 < v.x0 || box.y0 < v.y0 || box.x1 > v.x1 || box.y1 > v.y1) return false;
+    // Every pixel whose centre is inside the quad is drawn.
+    const float x0 = static_cast<float>(v.x0) + std::min(c[0].x, c[1].x) * at.scaleX;
+    const float x1 = static_cast<float>(v.x0) + std::max(c[0].x, c[1].x) * at.scaleX;
+    const float y0 = static_cast<float>(v.y0) + std::min(c[0].y, c[3].y) * at.scaleY;
+    const float y1 = static_cast<float>(v.y0) + std::max(c[0].y, c[3].y) * at.scaleY;
+    return x0 <= static_cast<float>(box.x0) && y0 <= static_cast<float>(box.y0) && x1 >= static_cast<float>(box.x1) &&
+           y1 >= static_cast<float>(box.y1);
+  }
+
+  void drawOnce(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band) {
     ++renders;
     liveAtlasArea = 0;
     const int resets = stats.resets;
@@ -1249,19 +1304,54 @@ struct GlesRenderer::Impl {
       glDisable(GL_DEPTH_TEST);
     }
     glDisable(GL_CULL_FACE);
-    glClearColor(band.r / 255.0f, band.g / 255.0f, band.b / 255.0f, 1);
-    // The depth buffer only where a list tests against it: any other list never reads it, and a
-    // window's depth buffer shares its words with the stencil, which a clear of depth alone must keep.
-    glClear(list.depthTest ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
+    // A fade's black is not drawn over the frame: every other quad is drawn darkened by it instead (the
+    // blend scales what each adds by the constant colour), which leaves the same picture for one pass
+    // less over every pixel of the frame.
+    const int veil = veilAlpha(list);
+    const float keep = static_cast<float>(255 - veil) / 255.0f;
+    const std::size_t drawn = list.quads.size() - (veil > 0 ? 1 : 0);
+    const Placement at = placement(list, drawableHeight, frame);
+    const PixelBox cleared = clip ? *clip : PixelBox{0, 0, drawableWidth, drawableHeight};
+    const bool sized = list.designSize.width > 0 && list.designSize.height > 0 && width > 0 && height > 0;
+    // Nothing to clear where the first quad covers all that is drawn again with an opaque picture (a
+    // screen's backdrop); the depth buffer only where a list tests against it: any other list never
+    // reads it, and a window's depth buffer shares its words with the stencil, which a clear of depth
+    // alone must keep.
+    if (list.depthTest || !sized || drawn == 0 || !hides(list.quads.front(), at, cleared)) {
+      glClearColor(band.r / 255.0f, band.g / 255.0f, band.b / 255.0f, 1);
+      glClear(list.depthTest ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
+      if (veil > 0 && sized && (band.r != 0 || band.g != 0 || band.b != 0)) {
+        // Inside the frame the band shows darkened too, where nothing covers it.
+        const PixelBox& v = at.viewport;
+        const PixelBox in{std::max(v.x0, cleared.x0), std::max(v.y0, cleared.y0), std::min(v.x1, cleared.x1),
+                          std::min(v.y1, cleared.y1)};
+        if (!in.empty()) {
+          glEnable(GL_SCISSOR_TEST);
+          glScissor(in.x0, in.y0, in.x1 - in.x0, in.y1 - in.y0);
+          glClearColor(keep * band.r / 255.0f, keep * band.g / 255.0f, keep * band.b / 255.0f, 1);
+          glClear(GL_COLOR_BUFFER_BIT);
+          if (clip) {
+            glScissor(clip->x0, clip->y0, clip->x1 - clip->x0, clip->y1 - clip->y0);
+          } else {
+            glDisable(GL_SCISSOR_TEST);
+          }
+        }
+      }
+    }
     glViewport(static_cast<int>(frame.origin.x), drawableHeight - static_cast<int>(frame.maxY()), width, height);
-    if (list.designSize.width <= 0 || list.designSize.height <= 0 || width <= 0 || height <= 0) return;
+    if (!sized) return;
 
     glUseProgram(program);
     glUniform2f(uScale, 2.0f / list.designSize.width, 2.0f / list.designSize.height);
     glUniform1i(uTexture, 0);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (veil > 0) {
+      glBlendColor(keep, keep, keep, 1);
+      glBlendFuncSeparate(GL_CONSTANT_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
     glEnableVertexAttribArray(static_cast<GLuint>(aPos));
@@ -1275,7 +1365,8 @@ struct GlesRenderer::Impl {
     drawScaleX = scaleX;
     drawScaleY = scaleY;
     reserve(list, scaleX, scaleY);
-    for (const DrawQuad& q : list.quads) {
+    for (std::size_t i = 0; i < drawn; ++i) {
+      const DrawQuad& q = list.quads[i];
       if (q.color.a == 0) continue;
       switch (q.kind) {
         case DrawQuad::Kind::Picture: drawPicture(q); break;
@@ -1368,16 +1459,16 @@ struct GlesRenderer::Impl {
     bool kept = false, inPart = false;
     if (small && !copyFailed && bindKept(width, height, list.depthTest)) {
       if (!keptValid || !placedAlike) {
-        drawAll(list, height, frame, band);
+        drawAll(list, width, height, frame, band);
       } else {
         inPart = true;
-        if (!changed.empty()) render(list, height, frame, band, &changed);
+        if (!changed.empty()) render(list, width, height, frame, band, &changed);
       }
       kept = copyKept(target);
     }
     if (!kept) {
       glBindFramebuffer(GL_FRAMEBUFFER, target);
-      drawAll(list, height, frame, band);
+      drawAll(list, width, height, frame, band);
       inPart = false;
     }
     keptValid = kept;
@@ -1456,7 +1547,7 @@ void GlesRenderer::render(const DrawList& list, int drawableWidth, int drawableH
 }
 
 void GlesRenderer::render(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band) {
-  impl_->render(list, drawableHeight, onDrawable(frame, drawableWidth, drawableHeight), band);
+  impl_->render(list, drawableWidth, drawableHeight, onDrawable(frame, drawableWidth, drawableHeight), band);
 }
 
 void GlesRenderer::render(const DrawList& list, int drawableWidth, int drawableHeight, const DrawList& before) {
@@ -1476,7 +1567,7 @@ void GlesRenderer::render(const DrawList& list, int drawableWidth, int drawableH
     impl_->stats.textureBytes = last.textureBytes;
     return;
   }
-  impl_->render(list, drawableHeight, placed, band, &changed);
+  impl_->render(list, drawableWidth, drawableHeight, placed, band, &changed);
 }
 
 bool GlesRenderer::renderKept(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band) {

@@ -321,6 +321,153 @@ TEST_F(RenderTest, AFrameDrawnThroughTheKeptPictureEqualsTheFrameDrawnWhole) {
   EXPECT_EQ(inPart[1], 3);
 }
 
+// A frame is not cleared where its first quad hides all that is drawn again: an opaque picture at
+// full opacity over the whole box. Wherever it leaves a pixel showing (it covers part of the box, has
+// see-through texels, is drawn at part opacity or adds its light), the frame is cleared first: on a
+// scribbled window, drawn whole and drawn in part, the picture is the one a whole draw leaves.
+TEST_F(RenderTest, AFrameIsClearedFirstUnlessItsFirstPictureHidesAllItDraws) {
+  addPicture("ramp.png", rampImage(1024, 768));
+  addPicture("part.png", rampImage(400, 300));
+  addPicture("seethrough.png", solidImage(1024, 768, {40, 200, 90, 128}));
+  addPicture("white.png", solidImage(64, 64, {255, 255, 255}));
+  struct Case {
+    const char* what;
+    const char* picture;
+    Vec2 at;
+    std::uint8_t opacity;
+    Blend blend;
+  };
+  const Case cases[] = {
+      {"an opaque picture over the whole frame", "ramp.png", {512, 384}, 255, Blend::Alpha},
+      {"an opaque picture over part of it", "part.png", {700, 500}, 255, Blend::Alpha},
+      {"a picture with see-through texels", "seethrough.png", {512, 384}, 255, Blend::Alpha},
+      {"an opaque picture at part opacity", "ramp.png", {512, 384}, 200, Blend::Alpha},
+      {"an opaque picture adding its light", "ramp.png", {512, 384}, 255, Blend::Additive},
+  };
+  std::vector<Sprite*> firsts;
+  Sprite* moving = nullptr;
+  start([&](Layer* l) {
+    for (const Case& c : cases) {
+      Sprite* s = addSprite(l, c.picture, c.at);
+      s->setOpacity(c.opacity);
+      s->setBlend(c.blend);
+      firsts.push_back(s);
+    }
+    moving = addSprite(l, "white.png", {200, 200}, 1);
+  }, {1136, 640});
+  constexpr int kWidth = 1200, kHeight = 700;
+  const Rect frame{{30, 20}, {1136, 640}};
+  const Color4 band{18, 6, 31, 255};
+  GlesRenderer renderer(eng().pictures());
+  std::string error;
+  ASSERT_TRUE(renderer.init(&error)) << error;
+  TestFramebuffer window(kWidth, kHeight), whole(kWidth, kHeight);
+  const auto scribble = [](int x, int y, int w, int h) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, w, h);
+    glClearColor(1, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+  };
+  DrawList before, after;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    for (std::size_t j = 0; j < firsts.size(); ++j) firsts[j]->setVisible(i == j);
+    moving->setPosition(200, 200);
+    command("frames 1");
+    eng().buildDrawList(before);
+    ASSERT_EQ(before.quads.size(), 2u) << "the case's picture, then the sprite";
+    // Drawn whole onto a scribbled window.
+    window.bind();
+    scribble(0, 0, kWidth, kHeight);
+    renderer.render(before, kWidth, kHeight, frame, band);
+    const Image drawn = renderer.readPixels(kWidth, kHeight);
+    whole.bind();
+    renderer.render(before, kWidth, kHeight, frame, band);
+    EXPECT_EQ(differingPixels(drawn, renderer.readPixels(kWidth, kHeight)), 0u) << "drawn whole";
+    // The sprite moves; where it was is scribbled on, inside the box drawn again.
+    moving->setPosition(420, 330);
+    command("frames 1");
+    eng().buildDrawList(after);
+    window.bind();
+    const Vec2 was = eng().view()->toPixels({200, 200});
+    scribble(static_cast<int>(frame.origin.x + was.x) - 20, kHeight - static_cast<int>(frame.origin.y + was.y) - 20, 40, 40);
+    renderer.render(after, kWidth, kHeight, frame, band, before);
+    const Image inPart = renderer.readPixels(kWidth, kHeight);
+    whole.bind();
+    renderer.render(after, kWidth, kHeight, frame, band);
+    EXPECT_EQ(differingPixels(inPart, renderer.readPixels(kWidth, kHeight)), 0u) << "drawn in part";
+  }
+}
+
+// A fade's black over the scene is drawn as the scene darkened (no quad over the frame), and leaves
+// the picture the black drawn over it would, within a level of rounding: the band outside the frame
+// as it is, inside the frame the band, the pictures and the text darkened alike. With light added
+// (which saturates before the black darkens it) the black is drawn as a quad.
+TEST_F(RenderTest, AFadeDarkensTheSceneAsItsBlackOverItWould) {
+  addPicture("part.png", rampImage(600, 400));
+  addPicture("soft.png", solidImage(300, 200, {200, 40, 90, 128}));
+  addPicture("white.png", solidImage(200, 200, {255, 255, 255}));
+  Sprite* glow = nullptr;
+  start([&](Layer* l) {
+    addSprite(l, "part.png", {450, 400});  // the band shows around it, inside the frame
+    addSprite(l, "soft.png", {600, 300}, 1);
+    Label* label = Label::createWithTTF("Howzat? Well bowled", "LiberationSans-Regular.ttf", 50);
+    label->setPosition(512, 650);
+    l->addChild(label, 2);
+    glow = addSprite(l, "white.png", {400, 420}, 3);  // over the ramp's brightest part: saturates
+    glow->setBlend(Blend::Additive);
+    glow->setVisible(false);
+  }, {1136, 640});
+  constexpr int kWidth = 1200, kHeight = 700;
+  const Rect frame{{30, 20}, {1136, 640}};
+  const Color4 band{120, 60, 200, 255};
+  GlesRenderer renderer(eng().pictures());
+  std::string error;
+  ASSERT_TRUE(renderer.init(&error)) << error;
+  TestFramebuffer target(kWidth, kHeight);
+  Scene* next = Scene::create();
+  next->addChild(Layer::create());
+  eng().replaceScene(next, 1.0);
+  DrawList list;
+  double elapsed = 0;
+  for (const double t : {0.1, 0.25, 0.4}) {
+    command("step " + std::to_string(t - elapsed));
+    elapsed = t;
+    target.bind();
+    for (const bool light : {false, true}) {
+      SCOPED_TRACE(std::string(light ? "with light added, " : "") + "at " + std::to_string(t));
+      glow->setVisible(light);
+      eng().buildDrawList(list);
+      const DrawQuad veil = list.quads.back();
+      ASSERT_EQ(veil.kind, DrawQuad::Kind::Solid);
+      ASSERT_GT(veil.color.a, 0);
+      // The scene alone, then with its black.
+      DrawList scene = list;
+      scene.quads.pop_back();
+      renderer.render(scene, kWidth, kHeight, frame, band);
+      const Image lit = renderer.readPixels(kWidth, kHeight);
+      const int sceneQuads = renderer.stats().quads;
+      renderer.render(list, kWidth, kHeight, frame, band);
+      const Image faded = renderer.readPixels(kWidth, kHeight);
+      EXPECT_EQ(renderer.stats().quads, sceneQuads + (light ? 1 : 0)) << "the black is a quad only over added light";
+      const int keep = 255 - veil.color.a;
+      std::size_t wrong = 0;
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          const bool inFrame = x >= frame.origin.x && x < frame.maxX() && y >= frame.origin.y && y < frame.maxY();
+          const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
+          for (int c = 0; c < 3; ++c) {
+            const int expected = inFrame ? (lit.rgba[i + c] * keep + 127) / 255 : lit.rgba[i + c];
+            if (std::abs(faded.rgba[i + c] - expected) > 1) ++wrong;
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0u);
+    }
+  }
+}
+
 // Exact fit: x and y stretch independently so the design space covers the frame, and a new frame size
 // takes effect at the next frame drawn.
 TEST_F(RenderTest, DesignSpaceStretchesOntoEveryFrameSize) {
@@ -576,7 +723,9 @@ TEST_F(RenderTest, PagesStayWithinTheirCapWhateverNeedsThem) {
       EXPECT_LE(renderer().stats().pages, options.maxPages);
     }
   }
-  // A fade's flat black needs a page with the white block, while every page holds a big picture.
+  // A fade's flat black needs a page with the white block, while every page holds a big picture (the
+  // black is drawn as a quad over a picture that adds its light; over black that is its colour).
+  sprites.back()->setBlend(Blend::Additive);
   Scene* next = Scene::create();
   Layer* layer = Layer::create();
   next->addChild(layer);
