@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/sprite.h"
@@ -93,7 +94,9 @@ class Call final : public Instant {
  public:
   explicit Call(std::function<void()> fn) : fn_(std::move(fn)) {}
   void perform() override {
-    if (fn_) fn_();
+    if (!fn_) return;
+    target_->engine().controls().changed();  // game code runs
+    fn_();
   }
 
  private:

@@ -100,6 +100,14 @@ std::string_view sceneClass(const Node* scene) {
   return scene->className();
 }
 
+// The commands that change nothing in the game (the others count as a change of its controls).
+bool readsOnly(std::string_view command) {
+  for (const char* c : {"tree", "find", "state", "audio", "host", "log", "said", "settings"}) {
+    if (command == c) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // The protocol's commands, one entry each; backends add theirs to the same table (addCommand).
@@ -554,6 +562,8 @@ std::string Automation::execute(std::string_view line) {
   try {
     const auto it = commands_.find(args[0]);
     if (it == commands_.end()) throw CommandError{"unknown command: " + echo(args[0])};
+    // A command may change anything the controls show, but those that only read.
+    if (!readsOnly(args[0])) engine_.controls().changed();
     it->second(args, body);
   } catch (const CommandError& e) {
     out.beginObject().key("ok").value(false).key("error").value(e.message).endObject();

@@ -1,5 +1,6 @@
 #include "engine/controls.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/automation.h"
@@ -12,12 +13,33 @@ namespace {
 constexpr std::size_t kMaxAnnouncements = 32;
 }  // namespace
 
-std::vector<ControlGroup> Controls::groups() const {
-  std::vector<ControlGroup> out;
-  if (!source_ || !engine_.runningScene()) return out;
-  source_(out);
-  fill(out);
-  return out;
+const std::vector<ControlGroup>& Controls::groups() {
+  if (built_ == revision_) return kept_;
+  // Were the source to change something as it runs, the next call would ask it again.
+  const std::uint64_t at = revision_;
+  kept_.clear();
+  watched_.clear();
+  if (source_ && engine_.runningScene()) {
+    source_(kept_);
+    fill(kept_);
+  }
+  for (const ControlGroup& g : kept_) {
+    watch(g.layer);
+    for (const Control& c : g.controls) watch(c.node);
+    for (const Node* n : g.reads) watch(n);
+  }
+  std::sort(watched_.begin(), watched_.end());
+  watched_.erase(std::unique(watched_.begin(), watched_.end()), watched_.end());
+  built_ = at;
+  return kept_;
+}
+
+void Controls::watch(const Node* node) {
+  for (const Node* n = node; n; n = n->parent()) watched_.push_back(n);
+}
+
+void Controls::moved(const Node& node) {
+  if (!watched_.empty() && std::binary_search(watched_.begin(), watched_.end(), &node)) changed();
 }
 
 void Controls::fill(std::vector<ControlGroup>& out) const {
@@ -39,8 +61,7 @@ const Control* Controls::find(const std::vector<ControlGroup>& groups, std::stri
 }
 
 bool Controls::tap(std::string_view id) {
-  const std::vector<ControlGroup> now = groups();
-  const Control* c = find(now, id);
+  const Control* c = find(groups(), id);
   if (!c || !c->takesTap) return false;
   tapAt(centre(*c->node));
   return true;

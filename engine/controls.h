@@ -13,9 +13,21 @@
 // knows: the node is shown (it and its ancestors visible and not transparent, its centre on screen)
 // and a touch there reaches the layer (the game in the foreground, dispatch on, no fade, no swallowing
 // listener above it).
+//
+// The groups are kept and asked of the source again only after something they may show has changed,
+// so a frame in which nothing they report moved costs nothing. What counts as a change: the node tree
+// (a node added, removed, reordered, a scene replaced, a fade ended), a node shown or hidden, renamed,
+// a label's text, a sprite's picture; any game code run (touches, keys, scheduled calls, call-back
+// actions, posted functions, automation commands but those that only read, the application's
+// background and foreground); an action added or ended; the touch listeners and the dispatch switched;
+// and the position, scale, anchor, size or opacity of a node the groups depend on: a control's node, a
+// group's layer, a node a group `reads`, or an ancestor of one. So a source may read the game's own
+// state and any node's tree, visibility, texts and pictures, but the box or opacity only of those
+// nodes: another node an action moves counts once the action ends.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -45,6 +57,9 @@ struct ControlGroup {
   bool dialog = false;
   std::vector<std::string> texts;  // the heading first
   std::vector<Control> controls;
+  // Other nodes whose box or opacity the source reads for these controls (a panel whose place decides
+  // what a tap does), so that an action moving them counts as a change.
+  std::vector<const Node*> reads;
 };
 
 class Controls {
@@ -53,9 +68,22 @@ class Controls {
 
   explicit Controls(Engine& engine) : engine_(engine) {}
 
-  void setSource(Source source) { source_ = std::move(source); }
-  // The running screen's groups, top layer last, with shown and takesTap filled in.
-  std::vector<ControlGroup> groups() const;
+  void setSource(Source source) {
+    source_ = std::move(source);
+    changed();
+  }
+  // The running screen's groups, top layer last, with shown and takesTap filled in. The reference holds
+  // until the next call after a change.
+  const std::vector<ControlGroup>& groups();
+  // Counts up at each change (above): what the groups report is the same while it stays.
+  std::uint64_t revision() const { return revision_; }
+  // Something the groups may report changed: the next groups() asks the source again.
+  void changed() {
+    ++revision_;
+    watched_.clear();
+  }
+  // The node's box or opacity changed: a change when the groups depend on it.
+  void moved(const Node& node);
   // Fills in shown and takesTap of groups a source made.
   void fill(std::vector<ControlGroup>& groups) const;
   // The control named `id`, when the screen has one now.
@@ -77,9 +105,16 @@ class Controls {
   std::vector<std::string> takeAnnouncements();
 
  private:
+  void watch(const Node* node);
+
   Engine& engine_;
   Source source_;
   std::vector<std::string> said_;
+  std::uint64_t revision_ = 1;
+  std::uint64_t built_ = 0;  // the revision the kept groups are of
+  std::vector<ControlGroup> kept_;
+  // The nodes the kept groups depend on and their ancestors, sorted; empty after a change.
+  std::vector<const Node*> watched_;
 };
 
 }  // namespace hz

@@ -131,6 +131,7 @@ void Engine::setScene(Scene* scene, double fade) {
   }
   sceneOwner_ = std::move(owned);
   scene_ = scene;
+  controls_.changed();
   scene_->enterTree();
   if (old) {
     if (fade > 0) {
@@ -152,7 +153,7 @@ void Engine::tick(double dt) {
   if (dt < 0) dt = 0;
   ++frames_;
   ticks_ += std::llround(dt * static_cast<double>(kTicksPerSecond));
-  mainQueue_.drain();
+  if (mainQueue_.drain() > 0) controls_.changed();
   if (!paused_) {
     stepTimers(dt);
     stepActions(dt);
@@ -239,6 +240,7 @@ void Engine::stepTimers(double dt) {
       t.elapsed = std::max(0.0, t.elapsed - t.interval);
       // The call may schedule (and so restart) this very timer, or add others: copy what it needs.
       std::function<void()> fn = t.fn;
+      controls_.changed();
       fn();
     }
   }
@@ -256,7 +258,10 @@ void Engine::stepActions(double dt) {
       actions_[i].started = true;
       a->start(actions_[i].node);
     }
-    if (a->step(dt) >= 0) actions_[i].dead = true;
+    if (a->step(dt) >= 0) {
+      actions_[i].dead = true;
+      controls_.changed();  // a node's count of actions changed
+    }
   }
   --iterating_;
   compact();
@@ -277,6 +282,7 @@ void Engine::stepTransition(double dt) {
   if (fade_->elapsed + kTimeEpsilon >= fade_->duration) {
     adopt(std::move(fade_->from));
     fade_.reset();
+    controls_.changed();  // touches reach the scene again
   }
 }
 
@@ -412,6 +418,7 @@ bool Engine::isOrphan(const Node* node) const {
 Action* Engine::addAction(Node* node, std::unique_ptr<Action> action) {
   Action* raw = action.get();
   actions_.push_back({node, std::move(action)});
+  controls_.changed();
   return raw;
 }
 
@@ -420,6 +427,7 @@ void Engine::stopActions(const Node* node) {
     if (e.node == node && !e.dead) {
       e.dead = true;
       e.action->cancel();
+      controls_.changed();
     }
   }
   compact();
@@ -430,6 +438,7 @@ void Engine::stopAction(const Node* node, const Action* action) {
     if (e.node == node && e.action.get() == action && !e.dead) {
       e.dead = true;
       e.action->cancel();
+      controls_.changed();
     }
   }
   compact();

@@ -21,6 +21,7 @@ std::shared_ptr<TouchListener> EventDispatcher::addTouchListener(Node* node) {
   l->node_ = node;
   l->order_ = ++nextOrder_;
   touch_.push_back(l);
+  engine_.controls().changed();
   return l;
 }
 
@@ -29,6 +30,7 @@ std::shared_ptr<KeyListener> EventDispatcher::addKeyListener(Node* node) {
   l->node_ = node;
   l->order_ = ++nextOrder_;
   keys_.push_back(l);
+  engine_.controls().changed();
   return l;
 }
 
@@ -37,18 +39,30 @@ void EventDispatcher::remove(const std::shared_ptr<Listener>& listener) {
   listener->node_ = nullptr;
   std::erase_if(touch_, [&](const auto& l) { return l.get() == listener.get(); });
   std::erase_if(keys_, [&](const auto& l) { return l.get() == listener.get(); });
+  engine_.controls().changed();
 }
 
 void EventDispatcher::removeListenersFor(const Node* node) {
   auto drop = [&](auto& list) {
-    std::erase_if(list, [&](const auto& l) {
+    return std::erase_if(list, [&](const auto& l) {
       if (l->node_ != node) return false;
       l->node_ = nullptr;
       return true;
     });
   };
-  drop(touch_);
-  drop(keys_);
+  if (drop(touch_) + drop(keys_) > 0) engine_.controls().changed();
+}
+
+void Listener::setEnabled(bool on) {
+  if (on == enabled_) return;
+  enabled_ = on;
+  if (node_) node_->engine().controls().changed();
+}
+
+void EventDispatcher::setEnabled(bool on) {
+  if (on == enabled_) return;
+  enabled_ = on;
+  engine_.controls().changed();
 }
 
 bool EventDispatcher::accepting() const { return enabled_ && !engine_.transition() && engine_.runningScene(); }
@@ -85,6 +99,7 @@ std::shared_ptr<const TouchListener> EventDispatcher::coveringListener(const Nod
 
 void EventDispatcher::touchBegan(int id, Vec2 at) {
   if (!accepting()) return;
+  engine_.controls().changed();  // game code runs
   Active& a = active_[id];
   a.touch = Touch{id, at, at, at};
   a.claimed.clear();
@@ -110,6 +125,7 @@ void EventDispatcher::touchMoved(int id, Vec2 at) {
   if (it == active_.end()) return;
   it->second.touch.previous = it->second.touch.location;
   it->second.touch.location = at;
+  engine_.controls().changed();
   const Touch snapshot = it->second.touch;
   const auto claimed = it->second.claimed;
   for (const auto& w : claimed) {
@@ -129,6 +145,7 @@ void EventDispatcher::finishTouch(int id, Vec2 at, bool cancelled) {
   Active a = std::move(it->second);
   active_.erase(it);
   if (!accepting()) return;
+  engine_.controls().changed();
   a.touch.previous = a.touch.location;
   a.touch.location = at;
   for (const auto& w : a.claimed) {
@@ -143,6 +160,7 @@ void EventDispatcher::finishTouch(int id, Vec2 at, bool cancelled) {
 
 void EventDispatcher::key(int code, bool pressed) {
   if (!accepting()) return;
+  engine_.controls().changed();
   for (const auto& l : ordered(keys_)) {
     if (!l->registered() || !l->enabled() || !l->node()->running()) continue;
     auto& fn = pressed ? l->onPressed : l->onReleased;

@@ -38,7 +38,7 @@ struct Touch {
 class Listener {
  public:
   virtual ~Listener() = default;
-  void setEnabled(bool on) { enabled_ = on; }
+  void setEnabled(bool on);
   bool enabled() const { return enabled_; }
   Node* node() const { return node_; }
   bool registered() const { return node_ != nullptr; }
@@ -75,7 +75,7 @@ class EventDispatcher {
   void removeListenersFor(const Node* node);
 
   // The whole dispatch: while off, every touch and key event is dropped.
-  void setEnabled(bool on) { enabled_ = on; }
+  void setEnabled(bool on);
   bool enabled() const { return enabled_; }
 
   // Events in design coordinates. Dropped while dispatch is off or a scene transition runs.

@@ -63,8 +63,12 @@ const char* keyName(Key key) {
   return "";
 }
 
-std::vector<ControlGroup> Keys::look() {
-  std::vector<ControlGroup> groups = engine_.controls().groups();
+const std::vector<ControlGroup>& Keys::look() {
+  Controls& controls = engine_.controls();
+  const std::vector<ControlGroup>& groups = controls.groups();
+  // The same groups as at the last look: no dialog has opened since.
+  if (lookedAt_ == controls.revision()) return groups;
+  lookedAt_ = controls.revision();
   std::vector<const Node*> dialogs;
   for (const ControlGroup& g : groups) {
     if (!g.dialog) continue;
@@ -82,7 +86,7 @@ std::vector<ControlGroup> Keys::look() {
 
 KeyPress Keys::press(Key key) {
   ringShown_ = true;
-  const std::vector<ControlGroup> groups = look();
+  const std::vector<ControlGroup>& groups = look();
   KeyPress result;
   if (const char* letter = tapKey(key)) {
     for (const Control* c : flatten(groups)) {
@@ -118,8 +122,10 @@ KeyPress Keys::press(Key key) {
     case Key::Space: {
       const Control* c = engine_.controls().find(groups, focus_);
       if (!c || !c->takesTap) return result;
+      // The tap may change the groups (and end the one `c` is in).
+      result = {true, c->id};
       engine_.controls().tapAt(Controls::centre(*c->node));
-      return {true, c->id};
+      return result;
     }
     default:
       return result;
@@ -127,8 +133,7 @@ KeyPress Keys::press(Key key) {
 }
 
 void Keys::focus(std::string_view id) {
-  const std::vector<ControlGroup> groups = look();
-  if (engine_.controls().find(groups, id)) focus_ = std::string(id);
+  if (engine_.controls().find(look(), id)) focus_ = std::string(id);
 }
 
 const std::string& Keys::focused() {
@@ -138,8 +143,7 @@ const std::string& Keys::focused() {
 
 void Keys::drawFocus(DrawList& list) {
   if (!ringShown_) return;
-  const std::vector<ControlGroup> groups = look();
-  const Control* c = engine_.controls().find(groups, focus_);
+  const Control* c = engine_.controls().find(look(), focus_);
   if (!c || !c->takesTap) return;
   const Rect b = c->node->worldBox();
   const float w = kRingWidth;

@@ -20,6 +20,7 @@
 // ring shows from the first key pressed on, around the focused control while it takes a tap.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,12 +65,13 @@ class Keys {
 
  private:
   // Follows the screen: a dialog that opened since the last look takes the focus.
-  std::vector<ControlGroup> look();
+  const std::vector<ControlGroup>& look();
 
   Engine& engine_;
   std::string focus_;
   bool ringShown_ = false;
   std::vector<const Node*> dialogs_;
+  std::uint64_t lookedAt_ = 0;  // the controls' revision at the last look
 };
 
 }  // namespace hz

@@ -67,6 +67,7 @@ void Label::relayout() {
     layout_.appliedSize = style_.size;
   }
   Node::setContentSize({layout_.width, layout_.height});
+  changed();
 }
 
 namespace {

@@ -25,6 +25,9 @@ Node::~Node() {
 
 Node* Node::create() { return make<Node>(); }
 
+void Node::changed() { engine_->controls().changed(); }
+void Node::moved() { engine_->controls().moved(*this); }
+
 void Node::sortChildren() const {
   if (childrenSorted_) return;
   std::stable_sort(children_.begin(), children_.end(), [](const auto& a, const auto& b) {
@@ -50,6 +53,7 @@ Node* Node::addChild(Node* child, int z, std::optional<int> tag) {
   child->arrival_ = engine_->nextArrival();
   children_.push_back(std::move(owned));
   childrenSorted_ = false;
+  changed();
   if (running_) child->enterTree();
   return child;
 }
@@ -60,6 +64,7 @@ std::unique_ptr<Node> Node::detach(Node* child) {
   std::unique_ptr<Node> owned = std::move(*it);
   children_.erase(it);
   owned->parent_ = nullptr;
+  changed();
   return owned;
 }
 
@@ -103,6 +108,7 @@ void Node::setZ(int z) {
   if (z == z_) return;
   z_ = z;
   if (parent_) parent_->childrenSorted_ = false;
+  changed();
 }
 
 float Node::displayedOpacity() const {

@@ -51,30 +51,45 @@ class Node {
   std::size_t childCount() const { return children_.size(); }
 
   Vec2 position() const { return position_; }
-  void setPosition(Vec2 p) { position_ = p; }
-  void setPosition(float x, float y) { position_ = {x, y}; }
+  void setPosition(Vec2 p) { change(position_, p); }
+  void setPosition(float x, float y) { change(position_, Vec2{x, y}); }
   Vec2 anchor() const { return anchor_; }
-  void setAnchor(Vec2 a) { anchor_ = a; }
+  void setAnchor(Vec2 a) { change(anchor_, a); }
   float scaleX() const { return scaleX_; }
   float scaleY() const { return scaleY_; }
-  void setScale(float s) { scaleX_ = scaleY_ = s; }
-  void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; }
-  void setScaleX(float s) { scaleX_ = s; }
-  void setScaleY(float s) { scaleY_ = s; }
+  void setScale(float s) { setScale(s, s); }
+  void setScale(float sx, float sy) {
+    change(scaleX_, sx);
+    change(scaleY_, sy);
+  }
+  void setScaleX(float s) { change(scaleX_, s); }
+  void setScaleY(float s) { change(scaleY_, s); }
   bool visible() const { return visible_; }
-  void setVisible(bool v) { visible_ = v; }
+  void setVisible(bool v) {
+    if (v == visible_) return;
+    visible_ = v;
+    changed();
+  }
   std::uint8_t opacity() const { return opacity_; }
-  void setOpacity(std::uint8_t o) { opacity_ = o; }
+  void setOpacity(std::uint8_t o) { change(opacity_, o); }
   Color3 color() const { return color_; }
   void setColor(Color3 c) { color_ = c; }
   int z() const { return z_; }
   void setZ(int z);
   std::optional<int> tag() const { return tag_; }
-  void setTag(std::optional<int> t) { tag_ = t; }
+  void setTag(std::optional<int> t) {
+    if (t == tag_) return;
+    tag_ = t;
+    changed();
+  }
   const std::string& name() const { return name_; }
-  void setName(std::string n) { name_ = std::move(n); }
+  void setName(std::string n) {
+    if (n == name_) return;
+    name_ = std::move(n);
+    changed();
+  }
   Size contentSize() const { return contentSize_; }
-  virtual void setContentSize(Size s) { contentSize_ = s; }
+  virtual void setContentSize(Size s) { change(contentSize_, s); }
 
   // Opacity and colour as drawn: the product of this node's and every ancestor's.
   float displayedOpacity() const;
@@ -119,7 +134,12 @@ class Node {
   virtual void onEnter();
   virtual void onExit();
   // Layers and scenes place their bottom-left corner with their position but scale about their centre.
-  void setIgnoreAnchorForPosition(bool v) { ignoreAnchorForPosition_ = v; }
+  void setIgnoreAnchorForPosition(bool v) { change(ignoreAnchorForPosition_, v); }
+  // What the engine's controls (engine/controls.h) show may have changed with this node: its tree,
+  // visibility, name, text or picture.
+  void changed();
+  // This node's box or opacity changed, which changes what the controls show when they depend on it.
+  void moved();
 
  private:
   friend class Engine;
@@ -127,6 +147,12 @@ class Node {
   void exitTree();
   void cleanupTree();
   void sortChildren() const;
+  template <class T>
+  void change(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    moved();
+  }
   std::unique_ptr<Node> detach(Node* child);
 
   Engine* engine_;

@@ -15,6 +15,7 @@ Sprite* Sprite::create(std::string_view picture) { return make<Sprite>(picture);
 
 void Sprite::setPicture(std::string_view picture) {
   const Picture& p = engine().pictures().get(picture);
+  if (picture != picture_) changed();
   picture_ = std::string(picture);
   texture_ = p.id;
   setContentSize({static_cast<float>(p.width), static_cast<float>(p.height)});

@@ -264,6 +264,7 @@ void Playarea::describeControls(std::vector<hz::ControlGroup>& out) const {
   };
   hz::ControlGroup& g = out.emplace_back();
   g.layer = this;
+  g.reads.push_back(ladderPanel);  // open, a tap anywhere closes it
   g.texts.push_back(questionLabel->string());
   for (std::size_t k = 0; k < answerBoxes.size(); ++k) {
     const int option = static_cast<int>(k);

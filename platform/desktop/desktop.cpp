@@ -47,12 +47,14 @@ void DesktopEvents::enterBackground() {
   if (background_) return;
   background_ = true;
   app_.enteredBackground();
+  engine_.controls().changed();  // game code ran
 }
 
 void DesktopEvents::enterForeground() {
   if (!background_) return;
   background_ = false;
   app_.enteringForeground();
+  engine_.controls().changed();  // game code ran
 }
 
 // The keys of the table above the game (engine/keys.h); none with Ctrl, Alt or the system key held.

@@ -63,6 +63,7 @@ void WebLifecycle::update() {
   } else {
     app_.enteringForeground();
   }
+  engine().controls().changed();  // game code ran
 }
 
 // The page --------------------------------------------------------------------------------------
@@ -126,6 +127,7 @@ class WebPlatform {
   // Hands the page the screen's texts and controls when they changed (its accessible mirror), and
   // what is to be said in its live region.
   void publishMirror();
+  void writeMirror(const std::string& focus, bool ring);
   void installCallbacks();
   // Makes the renderer anew (on a restored context too); false (and logged) when it cannot.
   bool makeRenderer();
@@ -155,6 +157,10 @@ class WebPlatform {
   WindowMap map_;
   Size css_{0, 0}, drawable_{0, 0};
   std::string mirrorSent_;
+  // What the last mirror was written from.
+  std::uint64_t mirrorRevision_ = 0;
+  std::string mirrorFocus_;
+  bool mirrorRing_ = false;
   int timescale_ = 1;
   // The animation frame asked for, and the timeout that will ask for one (0: none).
   long frameRequest_ = 0, wakeTimeout_ = 0;
@@ -544,16 +550,27 @@ void WebPlatform::frame(double nowMs) {
 }
 
 void WebPlatform::publishMirror() {
+  // The mirror is written again only when what it says may have changed.
+  const std::string& focus = engine().keys().focused();
+  const std::uint64_t revision = engine().controls().revision();
+  const bool ring = engine().keys().ringShown();
+  if (revision != mirrorRevision_ || focus != mirrorFocus_ || ring != mirrorRing_) writeMirror(focus, ring);
+  for (const std::string& line : engine().controls().takeAnnouncements()) howzat_page_say(line.c_str());
+}
+
+void WebPlatform::writeMirror(const std::string& focus, bool ring) {
+  mirrorRevision_ = engine().controls().revision();
+  mirrorFocus_ = focus;
+  mirrorRing_ = ring;
   JsonWriter j;
   j.beginObject();
-  const std::string& focus = engine().keys().focused();
   j.key("focus");
   if (focus.empty()) {
     j.null();
   } else {
     j.value(focus);
   }
-  j.key("ring").value(engine().keys().ringShown());
+  j.key("ring").value(ring);
   j.key("groups").beginArray();
   for (const ControlGroup& g : engine().controls().groups()) {
     j.beginObject();
@@ -576,7 +593,6 @@ void WebPlatform::publishMirror() {
     mirrorSent_ = j.str();
     howzat_page_mirror(mirrorSent_.c_str());
   }
-  for (const std::string& line : engine().controls().takeAnnouncements()) howzat_page_say(line.c_str());
 }
 
 bool WebPlatform::makeRenderer() {

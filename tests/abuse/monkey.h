@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -36,6 +37,7 @@
 
 #include "core/AppDelegate.h"
 #include "core/GameState.h"
+#include "engine/controls.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "platform/headless/headless.h"
@@ -91,13 +93,27 @@ class Monkey {
     return r;
   }
 
+  // From now on the time the monkey lets pass runs frame by frame, and after each frame and command
+  // the controls the engine kept (engine/controls.h) must be those a fresh look at the screen gives:
+  // a change they miss fails in the frame it was made.
+  void checkControlsEveryFrame() { controlsEveryFrame_ = true; }
+
  private:
   hz::Engine& engine() { return platform_->engine(); }
 
   std::string cmd(const std::string& line) {
     history_.push_back(line);
     if (history_.size() > 24) history_.erase(history_.begin());
+    if (controlsEveryFrame_ && line.starts_with("step ")) {
+      const long long frames = std::llround(std::stod(line.substr(5)) * 60);
+      for (long long i = 0; i < std::max(frames, 1LL); ++i) {
+        platform_->frame();
+        compareControls();
+      }
+      return R"({"ok":true})";
+    }
     const std::string reply = platform_->command(line);
+    if (controlsEveryFrame_) compareControls();
     // In the background a touch is refused, as a platform delivers none there; it must be refused.
     const bool refusedInBackground = reply.find("is in the background") != std::string::npos;
     if (background_ != refusedInBackground && isTouch(line)) {
@@ -106,6 +122,31 @@ class Monkey {
       badReply_ = line + " -> " + reply;
     }
     return reply;
+  }
+
+  static std::string describe(const std::vector<hz::ControlGroup>& groups) {
+    std::ostringstream o;
+    for (const hz::ControlGroup& g : groups) {
+      o << "[" << g.layer << (g.dialog ? " dialog" : "");
+      for (const std::string& t : g.texts) o << " \"" << t << "\"";
+      for (const hz::Control& c : g.controls) {
+        o << " " << c.id << "=" << c.name << (c.present ? " present" : "") << (c.picks ? " picks" : "")
+          << (c.shown ? " shown" : "") << (c.takesTap ? " takesTap" : "");
+      }
+      o << "]";
+    }
+    return o.str();
+  }
+
+  void compareControls() {
+    hz::Controls& controls = engine().controls();
+    const std::string kept = describe(controls.groups());
+    controls.changed();
+    const std::string fresh = describe(controls.groups());
+    if (kept != fresh && badControls_.empty()) {
+      badControls_ = "at " + std::to_string(engine().time()) + " s the kept controls were\n    " + kept +
+                     "\n  a fresh look gives\n    " + fresh;
+    }
   }
 
   static bool isTouch(const std::string& line) {
@@ -263,6 +304,7 @@ class Monkey {
 
   void check(MonkeyResult& r) {
     if (!badReply_.empty()) return fail(r, "command failed: " + badReply_);
+    if (!badControls_.empty()) return fail(r, "controls missed a change: " + badControls_);
     if (CurrentQuestion < 1 || CurrentQuestion > 15) return fail(r, "CurrentQuestion " + std::to_string(CurrentQuestion));
     const hz::Scene* scene = engine().runningScene();
     if (!scene) return fail(r, "no running scene");
@@ -439,6 +481,8 @@ class Monkey {
   bool background_ = false;
   bool inPlay_ = false;
   std::string badReply_;
+  std::string badControls_;
+  bool controlsEveryFrame_ = false;
   std::optional<Ended> ended_;
   std::vector<std::string> history_;
 };

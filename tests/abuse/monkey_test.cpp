@@ -25,4 +25,16 @@ TEST(Monkey, ShortRunKeepsEveryInvariant) {
   EXPECT_GT(verdicts, 0u) << "and lock answers";
 }
 
+// The controls the engine keeps for the keys and the browser's mirror, checked after every frame of
+// random play: none of the game's changes goes unseen.
+TEST(Monkey, KeptControlsFollowEveryFrameOfTheGame) {
+  for (std::uint32_t seed : {11u, 12u}) {
+    Monkey m(seed);
+    m.checkControlsEveryFrame();
+    const MonkeyResult r = m.run(1500);
+    ASSERT_TRUE(r.ok) << r.failure;
+    EXPECT_GT(r.games, 0u) << "the monkey should reach the play screen";
+  }
+}
+
 }  // namespace

@@ -344,6 +344,48 @@ TEST(Keys, TheRingIsDrawnAroundTheFocusedControlOnlyOnceAKeyIsUsed) {
   EXPECT_NEAR(onYes[0].corners[0].x, yes[0].num() - w, 0.01);
 }
 
+// A change the game makes on a frame where nothing else moves (as a timer's step would) shows at once in
+// the ring and in the controls the keys and the browser's mirror read, though they are kept between
+// changes.
+TEST(Keys, TheRingAndTheControlsFollowAChangeOnAFrameWhereNothingElseMoves) {
+  FlowGame f;
+  answering(f);
+  f.g.cmd("press Tab");
+  f.g.cmd("press Tab");
+  hz::Engine& e = f.g.engine();
+  ASSERT_EQ(ringQuads(e).size(), 4u);
+  Playarea* screen = f.screen();
+  ASSERT_NE(screen, nullptr);
+  auto control = [&e](const std::string& id) { return e.controls().find(e.controls().groups(), id); };
+  ASSERT_NE(control("answerBoxes[1]"), nullptr);
+
+  screen->answerLabels[1]->setString("Changed");
+  f.g.platform().frame();
+  EXPECT_EQ(control("answerBoxes[1]")->name, "B: Changed");
+  EXPECT_EQ(ringQuads(e).size(), 4u);
+
+  screen->answerBoxes[1]->setVisible(false);
+  f.g.platform().frame();
+  EXPECT_FALSE(control("answerBoxes[1]")->shown);
+  EXPECT_FALSE(control("answerBoxes[1]")->takesTap);
+  EXPECT_TRUE(ringQuads(e).empty()) << "a ring around a hidden control";
+
+  screen->answerBoxes[1]->setVisible(true);
+  f.g.platform().frame();
+  EXPECT_EQ(ringQuads(e).size(), 4u);
+  screen->answerBoxes[1]->setOpacity(0);
+  f.g.platform().frame();
+  EXPECT_FALSE(control("answerBoxes[1]")->shown);
+  EXPECT_TRUE(ringQuads(e).empty()) << "a ring around a control with nothing drawn";
+
+  screen->answerBoxes[1]->setOpacity(255);
+  f.g.platform().frame();
+  EXPECT_EQ(ringQuads(e).size(), 4u);
+  screen->answerBoxes[1]->setPosition(5000, 100);
+  f.g.platform().frame();
+  EXPECT_FALSE(control("answerBoxes[1]")->shown) << "a control off the screen";
+}
+
 TEST(Keys, ThePressCommandNamesItsKeysAndKeyStillTakesCodes) {
   testgame::GameDriver g;
   const std::string bad = g.raw("press F5");
