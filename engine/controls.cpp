@@ -43,10 +43,14 @@ void Controls::moved(const Node& node) {
 }
 
 void Controls::fill(std::vector<ControlGroup>& out) const {
+  // The listeners a touch meets are the same for every control: put in order once.
+  const bool delivered = delivers();
+  std::vector<std::shared_ptr<TouchListener>> order;
+  if (delivered) order = engine_.events().touchOrder();
   for (ControlGroup& g : out) {
     for (Control& c : g.controls) {
       c.shown = c.present && c.node && shown(engine_, *c.node);
-      c.takesTap = c.picks && c.shown && reaches(*c.node);
+      c.takesTap = c.picks && c.shown && delivered && !EventDispatcher::coveringListener(order, c.node);
     }
   }
 }
@@ -76,11 +80,11 @@ bool Controls::shown(const Engine& engine, const Node& node) {
   return c.x >= 0 && c.x <= screen.width && c.y >= 0 && c.y <= screen.height;
 }
 
-bool Controls::reaches(const Node& node) const {
+bool Controls::reaches(const Node& node) const { return delivers() && !engine_.events().coveringListener(&node); }
+
+bool Controls::delivers() const {
   // In the background a platform delivers no touch at all.
-  if (engine_.automation().inBackground()) return false;
-  const EventDispatcher& events = engine_.events();
-  return events.accepting() && !events.coveringListener(&node);
+  return !engine_.automation().inBackground() && engine_.events().accepting();
 }
 
 Vec2 Controls::centre(const Node& node) {

@@ -106,6 +106,8 @@ class Controls {
 
  private:
   void watch(const Node* node);
+  // Whether touches are delivered at all now.
+  bool delivers() const;
 
   Engine& engine_;
   Source source_;

@@ -87,8 +87,15 @@ std::vector<std::shared_ptr<L>> EventDispatcher::ordered(const std::vector<std::
   return out;
 }
 
+std::vector<std::shared_ptr<TouchListener>> EventDispatcher::touchOrder() const { return ordered(touch_); }
+
 std::shared_ptr<const TouchListener> EventDispatcher::coveringListener(const Node* node) const {
-  for (const auto& l : ordered(touch_)) {
+  return coveringListener(touchOrder(), node);
+}
+
+std::shared_ptr<const TouchListener> EventDispatcher::coveringListener(
+    const std::vector<std::shared_ptr<TouchListener>>& order, const Node* node) {
+  for (const auto& l : order) {
     for (const Node* n = node; n; n = n->parent()) {
       if (l->node_ == n) return nullptr;  // the node's own listeners are asked first
     }

@@ -93,6 +93,11 @@ class EventDispatcher {
   // (the listener of a popup over a screen, say). nullptr when there is none. A swallowing listener is
   // taken to claim every touch it is asked about, as the game's popups do.
   std::shared_ptr<const TouchListener> coveringListener(const Node* node) const;
+  // The touch listeners of running nodes in the order a touch meets them (the top of the drawing
+  // first), and the covering listener found in that order: for asking about many nodes at once.
+  std::vector<std::shared_ptr<TouchListener>> touchOrder() const;
+  static std::shared_ptr<const TouchListener> coveringListener(const std::vector<std::shared_ptr<TouchListener>>& order,
+                                                               const Node* node);
   // Whether touches are delivered at all just now (dispatch on, no scene transition running).
   bool accepting() const;
 
