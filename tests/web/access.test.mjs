@@ -1,7 +1,8 @@
 // The game without the picture, in Debian's Chromium: the accessible mirror beside the canvas as the
 // browser's accessibility tree has it (the question, its options, a popup's heading and buttons), a
 // whole game won with the keyboard alone, a lock, a lifeline and a pause done through the mirror's
-// buttons as a screen reader activates them, and what the polite live region says.
+// buttons as a screen reader activates them, the mirror matching the game after every frame, and what
+// the polite live region says.
 //
 //   HOWZAT_WEB_URL=http://127.0.0.1:PORT/ node --test tests/web/access.test.mjs   (web/test.sh runs it)
 import { test } from 'node:test';
@@ -189,6 +190,61 @@ test('a lock, a lifeline and a pause through the mirror\'s buttons', async (t) =
   await game.waitLog('Right Answer', 0);
   const { log } = await game.records();
   assert.equal(log.filter((l) => l.text === 'Right Answer').length, 1);
+  assert.deepEqual(game.errors, []);
+});
+
+// Runs in the page: after every animation frame, while window.__mirrorCheck is on, the mirror's buttons
+// that take a tap must be the play screen's controls that take one as the game says now (its state,
+// worked out afresh); what differs is kept in window.__mirrorMissed. The frames checked have no input
+// between them, so the game changes only in its own frames, each of which ends by writing the mirror.
+function checkMirrorEachFrame() {
+  window.__mirrorCheck = false;
+  window.__mirrorChecked = 0;
+  window.__mirrorMissed = [];
+  const request = window.requestAnimationFrame.bind(window);
+  const check = () => {
+    const state = window.__hz.run('state');
+    if (state.scene !== 'Playarea' || !state.game.controls) return;
+    const want = Object.keys(state.game.controls).filter((id) => state.game.controls[id]).sort();
+    const have = Array.from(document.querySelectorAll('#howzat-mirror button'))
+      .filter((b) => !b.disabled).map((b) => b.getAttribute('data-control')).sort();
+    window.__mirrorChecked += 1;
+    if (want.join() !== have.join()) window.__mirrorMissed.push({ t: state.t, want, have });
+  };
+  window.requestAnimationFrame = (callback) => request((now) => {
+    callback(now);
+    if (window.__mirrorCheck) check();
+  });
+}
+
+test('the mirror follows the play screen frame by frame through the reveal and a 50:50', async (t) => {
+  const { page, game } = await phonePage(chrome, t);
+  await page.addInitScript(checkMirrorEachFrame);
+  await game.open(URL, { timescale: 2 });
+  const drawnAt = await startGame(game);
+  const checking = (on) => page.evaluate((o) => { window.__mirrorCheck = o; }, on);
+  // The reveal: the question, the boxes and their options come in by the game's own timeline.
+  await checking(true);
+  await game.waitTime(drawnAt + 8);
+  await waitPhase(game, 'answering');
+  await checking(false);
+  await game.tapNode({ name: 'lifelineIcons[3]' });
+  await waitPhase(game, 'popup');
+  await game.tapNode({ name: 'yesButton', within: 'LifeLineConfirmationPopup' });
+  await waitPhase(game, 'answering');
+  // Two options go, and the popup with its buttons.
+  // From a frame after the last tap (each frame ends by writing the mirror).
+  const from = (await game.cmd('state')).t;
+  await game.waitTime(from + 0.1);
+  await checking(true);
+  await game.waitTime(from + 3);
+  await checking(false);
+  const { checked, missed } = await page.evaluate(() => ({ checked: window.__mirrorChecked, missed: window.__mirrorMissed }));
+  assert.ok(checked > 0, 'no frame was checked');
+  assert.deepEqual(missed, [], 'the mirror differed from the game');
+  const options = (await page.evaluate(() => Array.from(document.querySelectorAll('#howzat-mirror button'))
+    .map((b) => b.getAttribute('data-control')))).filter((id) => id.startsWith('answerBoxes'));
+  assert.equal(options.length, 2, `the 50:50 left two options in the mirror: ${options}`);
   assert.deepEqual(game.errors, []);
 });
 
