@@ -1,7 +1,6 @@
 #include "engine/input.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "engine/engine.h"
 #include "engine/node.h"
@@ -9,9 +8,19 @@
 namespace hz {
 namespace {
 
-void drawOrder(const Node& n, std::unordered_map<const Node*, int>& order, int& next) {
-  order[&n] = next++;
-  for (const Node* c : n.children()) drawOrder(*c, order, next);
+// Walks the tree under `n` in drawing order and notes the place of each of `nodes` (sorted) met in it;
+// stops once every one is placed.
+void placeInDrawingOrder(const Node& n, const std::vector<const Node*>& nodes, std::vector<int>& place, int& next,
+                         std::size_t& placed) {
+  const auto it = std::lower_bound(nodes.begin(), nodes.end(), &n);
+  if (it != nodes.end() && *it == &n) {
+    place[static_cast<std::size_t>(it - nodes.begin())] = next;
+    ++placed;
+  }
+  ++next;
+  for (std::size_t i = 0; i < n.childCount() && placed < nodes.size(); ++i) {
+    placeInDrawingOrder(*n.child(i), nodes, place, next, placed);
+  }
 }
 
 }  // namespace
@@ -70,15 +79,23 @@ bool EventDispatcher::accepting() const { return enabled_ && !engine_.transition
 // Listeners of running nodes, top of the drawing first; for one node, the later listener first.
 template <class L>
 std::vector<std::shared_ptr<L>> EventDispatcher::ordered(const std::vector<std::shared_ptr<L>>& all) const {
-  std::unordered_map<const Node*, int> order;
+  // The listeners' nodes' places in the drawing of the running scene (a node outside it has none).
+  std::vector<const Node*> nodes;
+  for (const auto& l : all) {
+    if (l->node_ && l->node_->running()) nodes.push_back(l->node_);
+  }
+  std::sort(nodes.begin(), nodes.end());
+  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+  std::vector<int> place(nodes.size(), -1);
   int next = 0;
-  if (engine_.runningScene()) drawOrder(*engine_.runningScene(), order, next);
+  std::size_t placed = 0;
+  if (engine_.runningScene()) placeInDrawingOrder(*engine_.runningScene(), nodes, place, next, placed);
   std::vector<std::pair<std::pair<int, std::uint64_t>, std::shared_ptr<L>>> keyed;
   for (const auto& l : all) {
     if (!l->node_ || !l->node_->running()) continue;
-    auto it = order.find(l->node_);
-    if (it == order.end()) continue;
-    keyed.push_back({{it->second, l->order_}, l});
+    const int at = place[static_cast<std::size_t>(std::lower_bound(nodes.begin(), nodes.end(), l->node_) - nodes.begin())];
+    if (at < 0) continue;
+    keyed.push_back({{at, l->order_}, l});
   }
   std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<std::shared_ptr<L>> out;

@@ -49,6 +49,11 @@ class Node {
   // Children in drawing order.
   std::vector<Node*> children() const;
   std::size_t childCount() const { return children_.size(); }
+  // The child at `index` (below childCount()) in drawing order, without a list made.
+  Node* child(std::size_t index) const {
+    sortChildren();
+    return children_[index].get();
+  }
 
   Vec2 position() const { return position_; }
   void setPosition(Vec2 p) { change(position_, p); }

@@ -133,6 +133,33 @@ TEST_F(InputTest, ChildLayerOfAScreenIsOnTopOfIt) {
   EXPECT_EQ(trace, (std::vector<std::string>{"popup:began"}));
 }
 
+// The order through a deeper tree: a later-drawn sibling's subtree before an earlier one's, a child
+// before its parent, a z raised later counting, two listeners of one node the later first.
+TEST_F(InputTest, ListenersAreAskedInTheDrawingOrderOfTheirNodesThroughTheTree) {
+  Layer* back = layerAt(0);
+  Layer* front = layerAt(10);
+  Layer* backChild = Layer::create();
+  back->addChild(backChild, 5);
+  Layer* frontChild = Layer::create();
+  front->addChild(frontChild, -1);  // drawn before its parent's own later children, after the parent
+  Layer* frontLate = Layer::create();
+  front->addChild(frontLate, 3);
+  listen(back, "back", false, false);
+  listen(backChild, "backChild", false, false);
+  listen(front, "front", false, false);
+  listen(frontChild, "frontChild", false, false);
+  listen(frontLate, "frontLate", false, false);
+  listen(frontLate, "frontLate2", false, false);
+  eng().events().touchBegan(0, {1, 1});
+  EXPECT_EQ(trace, (std::vector<std::string>{"frontLate2:began", "frontLate:began", "frontChild:began", "front:began",
+                                             "backChild:began", "back:began"}));
+  trace.clear();
+  back->setZ(20);
+  eng().events().touchBegan(1, {1, 1});
+  EXPECT_EQ(trace, (std::vector<std::string>{"backChild:began", "back:began", "frontLate2:began", "frontLate:began",
+                                             "frontChild:began", "front:began"}));
+}
+
 TEST_F(InputTest, HandlerThatRemovesItsOwnLayerAndAddsAnotherIsSafe) {
   Layer* popup = layerAt(10);
   Layer* screen = layerAt(0);
