@@ -15,7 +15,6 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
-#include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -130,6 +129,20 @@ struct PixelBox {
   long long area() const { return empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
 };
 
+PixelBox around(const PixelBox& a, const PixelBox& b) {
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+bool overlap(const PixelBox& a, const PixelBox& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+void scissor(const PixelBox& b) { glScissor(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0); }
+
+// A frame drawn again in part is drawn in at most this many boxes, each a draw of the whole batch.
+constexpr std::size_t kMostBoxes = 4;
+// Two boxes are drawn as the one around both unless that would draw more than this share of the
+// viewport's pixels again for nothing.
+constexpr long long kJoinSlackShare = 16;  // 1/16
+
 }  // namespace
 
 struct GlesRenderer::Impl {
@@ -177,8 +190,9 @@ struct GlesRenderer::Impl {
   // The list drawOnce() is drawing and its design-to-drawable scale, for the atlases to start again with.
   const DrawList* drawing = nullptr;
   float drawScaleX = 0, drawScaleY = 0;
-  // The box (GL window pixels) a frame drawn in part is clipped to, while it is drawn.
-  std::optional<PixelBox> clip;
+  // The boxes (GL window pixels, none overlapping) a frame drawn in part is clipped to, while it is
+  // drawn; none while one is drawn whole.
+  std::vector<PixelBox> clips;
   // Places reserve() kept in a new page for the entries of the frame being drawn, until they are drawn.
   struct Planned {
     int page = -1, x = 0, y = 0;
@@ -1007,8 +1021,17 @@ struct GlesRenderer::Impl {
     glVertexAttribPointer(static_cast<GLuint>(aColor), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                           reinterpret_cast<const void*>(offsetof(Vertex, color)));
     const auto quads = static_cast<GLsizei>(vertices.size() / 4);
-    glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
-    ++stats.drawCalls;
+    if (clips.size() > 1) {
+      // The same quads in every box: no pixel lies in two.
+      for (const PixelBox& box : clips) {
+        scissor(box);
+        glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+        ++stats.drawCalls;
+      }
+    } else {
+      glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+      ++stats.drawCalls;
+    }
     vertices.clear();
   }
 
@@ -1172,14 +1195,15 @@ struct GlesRenderer::Impl {
     return true;
   }
 
-  // The pixels (within the viewport) where `list` and `before`, drawn with the same placement, can
-  // differ: every pixel any quad outside their common beginning and end touches, in either list.
-  // Outside it every pixel is covered by the same quads in the same order, so it is the same.
-  PixelBox damage(const DrawList& list, const DrawList& before, const Placement& at) {
+  // The boxes (within the viewport, none overlapping) holding every pixel where `list` and `before`,
+  // drawn with the same placement, can differ: every pixel any quad outside their common beginning
+  // and end touches, in either list. Outside them every pixel is covered by the same quads in the same
+  // order, so it is the same. None when nothing that shows differs.
+  std::vector<PixelBox> damage(const DrawList& list, const DrawList& before, const Placement& at) {
     const PixelBox whole = at.viewport;
     if (list.designSize != before.designSize || list.depthTest != before.depthTest || at.scaleX <= 0 ||
         at.scaleY <= 0) {
-      return whole;
+      return {whole};
     }
     const std::vector<DrawQuad>& a = list.quads;
     const std::vector<DrawQuad>& b = before.quads;
@@ -1190,34 +1214,77 @@ struct GlesRenderer::Impl {
     while (tail < a.size() - head && tail < b.size() - head && same(a[a.size() - 1 - tail], b[b.size() - 1 - tail])) {
       ++tail;
     }
-    PixelBox box{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
-                 std::numeric_limits<int>::min()};
+    std::vector<PixelBox> boxes;
+    const long long slack = whole.area() / kJoinSlackShare;
+    // Lists of one length are compared quad by quad: a quad the same in both, at the same place in the
+    // order, covers the same pixels in the same turn, which the quads that changed cover or not.
+    const bool alike = a.size() == b.size();
     for (const std::vector<DrawQuad>* quads : {&a, &b}) {
       for (std::size_t i = head; i + tail < quads->size(); ++i) {
-        if (!addReach((*quads)[i], at, box)) return whole;
+        if (alike && same(a[i], b[i])) continue;
+        PixelBox box{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
+                     std::numeric_limits<int>::min()};
+        if (!addReach((*quads)[i], at, box)) return {whole};
+        box.x0 = std::max(box.x0, whole.x0);
+        box.y0 = std::max(box.y0, whole.y0);
+        box.x1 = std::min(box.x1, whole.x1);
+        box.y1 = std::min(box.y1, whole.y1);
+        if (!box.empty()) join(boxes, box, slack);
       }
     }
-    box.x0 = std::max(box.x0, whole.x0);
-    box.y0 = std::max(box.y0, whole.y0);
-    box.x1 = std::min(box.x1, whole.x1);
-    box.y1 = std::min(box.y1, whole.y1);
-    if (box.x1 <= box.x0 || box.y1 <= box.y0) return {};
-    return box;
+    while (boxes.size() > kMostBoxes) {
+      // The two that cost the fewest pixels drawn again for nothing become one.
+      std::size_t bi = 0, bj = 1;
+      long long least = std::numeric_limits<long long>::max();
+      for (std::size_t i = 0; i < boxes.size(); ++i) {
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+          const long long cost = around(boxes[i], boxes[j]).area() - boxes[i].area() - boxes[j].area();
+          if (cost < least) {
+            least = cost;
+            bi = i;
+            bj = j;
+          }
+        }
+      }
+      const PixelBox both = around(boxes[bi], boxes[bj]);
+      boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(bj));
+      boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(bi));
+      join(boxes, both, slack);
+    }
+    return boxes;
+  }
+
+  // Adds `box` to `boxes`, none of which overlap: joined into one with any it overlaps, or that
+  // would take fewer than `slack` pixels more to draw as one, again with the box they make.
+  static void join(std::vector<PixelBox>& boxes, PixelBox box, long long slack) {
+    for (bool grown = true; grown;) {
+      grown = false;
+      for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const PixelBox both = around(boxes[i], box);
+        if (overlap(boxes[i], box) || both.area() - boxes[i].area() - box.area() < slack) {
+          box = both;
+          boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(i));
+          grown = true;
+          break;
+        }
+      }
+    }
+    boxes.push_back(box);
   }
 
   // Draws into the frame (drawable pixels, origin top-left) of a drawable `drawableHeight` high,
-  // after clearing the whole drawable to `band`. With `only`, nothing outside that box (GL window
-  // pixels) is cleared or drawn: every quad is drawn, clipped to it.
+  // after clearing the whole drawable to `band`. With `only` (boxes in GL window pixels, none
+  // overlapping), nothing outside them is cleared or drawn: every quad is drawn, clipped to each.
   void render(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band,
-              const PixelBox* only = nullptr) {
-    if (only) {
+              const std::vector<PixelBox>* only = nullptr) {
+    if (only && !only->empty()) {
       glEnable(GL_SCISSOR_TEST);
-      glScissor(only->x0, only->y0, only->x1 - only->x0, only->y1 - only->y0);
-      clip = *only;
+      scissor(only->front());
+      clips = *only;
     }
     drawAll(list, drawableWidth, drawableHeight, frame, band);
-    if (only) glDisable(GL_SCISSOR_TEST);
-    clip.reset();
+    if (!clips.empty()) glDisable(GL_SCISSOR_TEST);
+    clips.clear();
   }
 
   // Draws the list; should the atlases move their entries while it is drawn (a page grew, or the
@@ -1235,15 +1302,15 @@ struct GlesRenderer::Impl {
   void drawAgain(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band) {
     const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
     if (scissored) glDisable(GL_SCISSOR_TEST);
-    const std::optional<PixelBox> clipped = clip;
-    clip.reset();
+    std::vector<PixelBox> clipped;
+    clipped.swap(clips);
     for (int pass = 0; moved && pass < 2; ++pass) {
       moved = false;
       const int uploads = stats.uploads;
       drawOnce(list, drawableWidth, drawableHeight, frame, band);
       stats.uploads += uploads;
     }
-    clip = clipped;
+    clips.swap(clipped);
     if (scissored) glEnable(GL_SCISSOR_TEST);
   }
 
@@ -1311,33 +1378,32 @@ struct GlesRenderer::Impl {
     const float keep = static_cast<float>(255 - veil) / 255.0f;
     const std::size_t drawn = list.quads.size() - (veil > 0 ? 1 : 0);
     const Placement at = placement(list, drawableHeight, frame);
-    const PixelBox cleared = clip ? *clip : PixelBox{0, 0, drawableWidth, drawableHeight};
+    const std::vector<PixelBox> cleared = clips.empty() ? std::vector<PixelBox>{{0, 0, drawableWidth, drawableHeight}} : clips;
     const bool sized = list.designSize.width > 0 && list.designSize.height > 0 && width > 0 && height > 0;
     // Nothing to clear where the first quad covers all that is drawn again with an opaque picture (a
     // screen's backdrop); the depth buffer only where a list tests against it: any other list never
     // reads it, and a window's depth buffer shares its words with the stencil, which a clear of depth
     // alone must keep.
-    if (list.depthTest || !sized || drawn == 0 || !hides(list.quads.front(), at, cleared)) {
+    for (const PixelBox& box : cleared) {
+      if (!list.depthTest && sized && drawn > 0 && hides(list.quads.front(), at, box)) continue;
+      if (!clips.empty()) scissor(box);
       glClearColor(band.r / 255.0f, band.g / 255.0f, band.b / 255.0f, 1);
       glClear(list.depthTest ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
       if (veil > 0 && sized && (band.r != 0 || band.g != 0 || band.b != 0)) {
         // Inside the frame the band shows darkened too, where nothing covers it.
         const PixelBox& v = at.viewport;
-        const PixelBox in{std::max(v.x0, cleared.x0), std::max(v.y0, cleared.y0), std::min(v.x1, cleared.x1),
-                          std::min(v.y1, cleared.y1)};
+        const PixelBox in{std::max(v.x0, box.x0), std::max(v.y0, box.y0), std::min(v.x1, box.x1),
+                          std::min(v.y1, box.y1)};
         if (!in.empty()) {
           glEnable(GL_SCISSOR_TEST);
-          glScissor(in.x0, in.y0, in.x1 - in.x0, in.y1 - in.y0);
+          scissor(in);
           glClearColor(keep * band.r / 255.0f, keep * band.g / 255.0f, keep * band.b / 255.0f, 1);
           glClear(GL_COLOR_BUFFER_BIT);
-          if (clip) {
-            glScissor(clip->x0, clip->y0, clip->x1 - clip->x0, clip->y1 - clip->y0);
-          } else {
-            glDisable(GL_SCISSOR_TEST);
-          }
+          if (clips.empty()) glDisable(GL_SCISSOR_TEST);
         }
       }
     }
+    if (clips.size() == 1) scissor(clips.front());
     glViewport(static_cast<int>(frame.origin.x), drawableHeight - static_cast<int>(frame.maxY()), width, height);
     if (!sized) return;
 
@@ -1452,10 +1518,12 @@ struct GlesRenderer::Impl {
     const Placement at = placement(list, height, frame);
     const bool placedAlike =
         haveLast && width == lastWidth && height == lastHeight && frame == lastFrame && band == lastBand;
-    const PixelBox changed = placedAlike ? damage(list, lastList, at) : at.viewport;
+    const std::vector<PixelBox> changed = placedAlike ? damage(list, lastList, at) : std::vector<PixelBox>{at.viewport};
     // Drawing through the kept picture costs a copy of the whole drawable on top: a change over more
     // than half of it is drawn straight onto the target, and the kept picture is then out of date.
-    const bool small = changed.area() * 2 <= static_cast<long long>(width) * height;
+    long long area = 0;
+    for (const PixelBox& box : changed) area += box.area();
+    const bool small = area * 2 <= static_cast<long long>(width) * height;
     bool kept = false, inPart = false;
     if (small && !copyFailed && bindKept(width, height, list.depthTest)) {
       if (!keptValid || !placedAlike) {
@@ -1557,7 +1625,7 @@ void GlesRenderer::render(const DrawList& list, int drawableWidth, int drawableH
 void GlesRenderer::render(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band,
                           const DrawList& before) {
   const Rect placed = onDrawable(frame, drawableWidth, drawableHeight);
-  const PixelBox changed = impl_->damage(list, before, Impl::placement(list, drawableHeight, placed));
+  const std::vector<PixelBox> changed = impl_->damage(list, before, Impl::placement(list, drawableHeight, placed));
   if (changed.empty()) {
     // Nothing that shows differs: the picture stands as it is, and nothing is drawn.
     const RenderStats last = impl_->stats;

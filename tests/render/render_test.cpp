@@ -233,6 +233,49 @@ TEST_F(RenderTest, OnlyWhereAFrameChangedIsDrawnAgainUntilThePictureIsLost) {
   EXPECT_EQ(differingPixels(renderer().shown(), capture()), 0u) << "drawn whole after the picture was lost";
 }
 
+// Changes far apart are drawn again each in a box of its own, not in the one around them: between
+// them the screen keeps what it holds (a scribble no frame drew stays), and the picture in them is
+// a whole draw's. A change whose old and new places overlap takes one box; however many changes there
+// are, at most four boxes.
+TEST_F(RenderTest, ChangesFarApartAreDrawnAgainInBoxesOfTheirOwn) {
+  addPicture("ramp.png", rampImage(1024, 768));
+  addPicture("white.png", solidImage(64, 64, {255, 255, 255}));
+  const Vec2 places[] = {{150, 150}, {870, 600}, {870, 150}, {150, 600}, {512, 384}};
+  std::vector<Sprite*> sprites;
+  start([&](Layer* l) {
+    addSprite(l, "ramp.png", {512, 384});
+    for (const Vec2 p : places) sprites.push_back(addSprite(l, "white.png", p, 1));
+  }, {1136, 640});
+  command("frames 1");
+  const auto moveBy = [&](std::size_t i, Vec2 d) { sprites[i]->setPosition(places[i] + d); };
+  const auto magenta = [](const Image& img, int x, int y) { return near(at(img, x, y), {255, 0, 255}, 0); };
+
+  // Two far apart: two boxes, the scribble between them stays.
+  scribbleOnScreen(renderer(), 540, 300, 40, 30);
+  moveBy(0, {30, 20});
+  moveBy(1, {-25, 15});
+  command("frames 1");
+  EXPECT_EQ(renderer().stats().drawCalls, 2);
+  Image shown = renderer().shown(), whole = capture();
+  EXPECT_TRUE(magenta(shown, 560, 315)) << "between the two boxes nothing is drawn";
+  EXPECT_EQ(differingPixels(shown, whole), 40u * 30u) << "every pixel but the scribble's";
+
+  // Where it was and where it is overlap: one box.
+  moveBy(0, {40, 30});
+  command("frames 1");
+  EXPECT_EQ(renderer().stats().drawCalls, 1);
+  scribbleOnScreen(renderer(), 0, 0, 1136, 640);
+  eng().setFrameSize({1024, 600});
+  command("frames 1");  // drawn whole: the picture was lost
+
+  // Five far apart: no more than four boxes, and the picture a whole draw's.
+  for (std::size_t i = 0; i < sprites.size(); ++i) moveBy(i, {12.5f, -9.25f});
+  command("frames 1");
+  EXPECT_GE(renderer().stats().drawCalls, 2);
+  EXPECT_LE(renderer().stats().drawCalls, 4);
+  EXPECT_EQ(differingPixels(renderer().shown(), capture()), 0u);
+}
+
 // A framebuffer with a colour texture of its own, standing for a window's.
 struct TestFramebuffer {
   GLuint framebuffer = 0, colour = 0;
