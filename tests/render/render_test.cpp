@@ -364,6 +364,10 @@ TEST_F(RenderTest, AFrameDrawnThroughTheKeptPictureEqualsTheFrameDrawnWhole) {
   EXPECT_EQ(inPart[1], 3);
 }
 
+// A window larger than the frame drawn in it, with bands around the frame.
+constexpr int kWindowWidth = 1200, kWindowHeight = 700;
+constexpr Rect kInsetFrame{{30, 20}, {1136, 640}};
+
 // A frame is not cleared where its first quad hides all that is drawn again: an opaque picture at
 // full opacity over the whole box. Wherever it leaves a pixel showing (it covers part of the box, has
 // see-through texels, is drawn at part opacity or adds its light), the frame is cleared first: on a
@@ -398,13 +402,11 @@ TEST_F(RenderTest, AFrameIsClearedFirstUnlessItsFirstPictureHidesAllItDraws) {
     }
     moving = addSprite(l, "white.png", {200, 200}, 1);
   }, {1136, 640});
-  constexpr int kWidth = 1200, kHeight = 700;
-  const Rect frame{{30, 20}, {1136, 640}};
   const Color4 band{18, 6, 31, 255};
   GlesRenderer renderer(eng().pictures());
   std::string error;
   ASSERT_TRUE(renderer.init(&error)) << error;
-  TestFramebuffer window(kWidth, kHeight), whole(kWidth, kHeight);
+  TestFramebuffer window(kWindowWidth, kWindowHeight), whole(kWindowWidth, kWindowHeight);
   const auto scribble = [](int x, int y, int w, int h) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(x, y, w, h);
@@ -422,24 +424,25 @@ TEST_F(RenderTest, AFrameIsClearedFirstUnlessItsFirstPictureHidesAllItDraws) {
     ASSERT_EQ(before.quads.size(), 2u) << "the case's picture, then the sprite";
     // Drawn whole onto a scribbled window.
     window.bind();
-    scribble(0, 0, kWidth, kHeight);
-    renderer.render(before, kWidth, kHeight, frame, band);
-    const Image drawn = renderer.readPixels(kWidth, kHeight);
+    scribble(0, 0, kWindowWidth, kWindowHeight);
+    renderer.render(before, kWindowWidth, kWindowHeight, kInsetFrame, band);
+    const Image drawn = renderer.readPixels(kWindowWidth, kWindowHeight);
     whole.bind();
-    renderer.render(before, kWidth, kHeight, frame, band);
-    EXPECT_EQ(differingPixels(drawn, renderer.readPixels(kWidth, kHeight)), 0u) << "drawn whole";
+    renderer.render(before, kWindowWidth, kWindowHeight, kInsetFrame, band);
+    EXPECT_EQ(differingPixels(drawn, renderer.readPixels(kWindowWidth, kWindowHeight)), 0u) << "drawn whole";
     // The sprite moves; where it was is scribbled on, inside the box drawn again.
     moving->setPosition(420, 330);
     command("frames 1");
     eng().buildDrawList(after);
     window.bind();
     const Vec2 was = eng().view()->toPixels({200, 200});
-    scribble(static_cast<int>(frame.origin.x + was.x) - 20, kHeight - static_cast<int>(frame.origin.y + was.y) - 20, 40, 40);
-    renderer.render(after, kWidth, kHeight, frame, band, before);
-    const Image inPart = renderer.readPixels(kWidth, kHeight);
+    scribble(static_cast<int>(kInsetFrame.origin.x + was.x) - 20,
+             kWindowHeight - static_cast<int>(kInsetFrame.origin.y + was.y) - 20, 40, 40);
+    renderer.render(after, kWindowWidth, kWindowHeight, kInsetFrame, band, before);
+    const Image inPart = renderer.readPixels(kWindowWidth, kWindowHeight);
     whole.bind();
-    renderer.render(after, kWidth, kHeight, frame, band);
-    EXPECT_EQ(differingPixels(inPart, renderer.readPixels(kWidth, kHeight)), 0u) << "drawn in part";
+    renderer.render(after, kWindowWidth, kWindowHeight, kInsetFrame, band);
+    EXPECT_EQ(differingPixels(inPart, renderer.readPixels(kWindowWidth, kWindowHeight)), 0u) << "drawn in part";
   }
 }
 
@@ -462,13 +465,11 @@ TEST_F(RenderTest, AFadeDarkensTheSceneAsItsBlackOverItWould) {
     glow->setBlend(Blend::Additive);
     glow->setVisible(false);
   }, {1136, 640});
-  constexpr int kWidth = 1200, kHeight = 700;
-  const Rect frame{{30, 20}, {1136, 640}};
   const Color4 band{120, 60, 200, 255};
   GlesRenderer renderer(eng().pictures());
   std::string error;
   ASSERT_TRUE(renderer.init(&error)) << error;
-  TestFramebuffer target(kWidth, kHeight);
+  TestFramebuffer target(kWindowWidth, kWindowHeight);
   Scene* next = Scene::create();
   next->addChild(Layer::create());
   eng().replaceScene(next, 1.0);
@@ -488,18 +489,19 @@ TEST_F(RenderTest, AFadeDarkensTheSceneAsItsBlackOverItWould) {
       // The scene alone, then with its black.
       DrawList scene = list;
       scene.quads.pop_back();
-      renderer.render(scene, kWidth, kHeight, frame, band);
-      const Image lit = renderer.readPixels(kWidth, kHeight);
+      renderer.render(scene, kWindowWidth, kWindowHeight, kInsetFrame, band);
+      const Image lit = renderer.readPixels(kWindowWidth, kWindowHeight);
       const int sceneQuads = renderer.stats().quads;
-      renderer.render(list, kWidth, kHeight, frame, band);
-      const Image faded = renderer.readPixels(kWidth, kHeight);
+      renderer.render(list, kWindowWidth, kWindowHeight, kInsetFrame, band);
+      const Image faded = renderer.readPixels(kWindowWidth, kWindowHeight);
       EXPECT_EQ(renderer.stats().quads, sceneQuads + (light ? 1 : 0)) << "the black is a quad only over added light";
       const int keep = 255 - veil.color.a;
       std::size_t wrong = 0;
-      for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-          const bool inFrame = x >= frame.origin.x && x < frame.maxX() && y >= frame.origin.y && y < frame.maxY();
-          const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
+      for (int y = 0; y < kWindowHeight; ++y) {
+        for (int x = 0; x < kWindowWidth; ++x) {
+          const bool inFrame = x >= kInsetFrame.origin.x && x < kInsetFrame.maxX() && y >= kInsetFrame.origin.y &&
+                               y < kInsetFrame.maxY();
+          const std::size_t i = (static_cast<std::size_t>(y) * kWindowWidth + x) * 4;
           for (int c = 0; c < 3; ++c) {
             const int expected = inFrame ? (lit.rgba[i + c] * keep + 127) / 255 : lit.rgba[i + c];
             if (std::abs(faded.rgba[i + c] - expected) > 1) ++wrong;
