@@ -247,7 +247,13 @@
   window.addEventListener('howzatready', function() {
     fill.style.width = '100%';
     loading.style.display = 'none';
-    // The tab's icon, once the game is up.
+    // The manifest (installing to the home screen) and the tab's icon, once the game is up: Chromium
+    // reads a manifest linked in the page as it parses it and fetches its icon, beside the first
+    // frame's files.
+    var manifest = document.createElement('link');
+    manifest.rel = 'manifest';
+    manifest.href = 'manifest.webmanifest';
+    document.head.appendChild(manifest);
     fetch('icon-192.png').then(function(r) {
       if (!r.ok) return;
       kept.push(keep('icon-192.png', r.clone()));

@@ -44,6 +44,9 @@ test('every file comes with the policy and nosniff; the page has nothing inline 
   assert.doesNotMatch(page.replace(`<style>${styles[0]}</style>`, '').replace(scripts[0][0], ''),
                       /<style|\sstyle=|\son[a-z]+=/i, 'no other inline style, no style attribute or handler');
   assert.ok(page.includes(`content="${POLICY.replaceAll("'", '&#x27;')}"`), 'the page carries the same policy');
+  // The manifest is linked by the page's script once the game is up (the next test), not in the page,
+  // whose manifest the browser would read beside the first frame's files.
+  assert.doesNotMatch(page, /<link rel="manifest"/);
 });
 
 test('the game starts and plays under the policy, and an injected inline script or style is refused', async (t) => {
@@ -58,6 +61,8 @@ test('the game starts and plays under the policy, and an injected inline script 
   const drawnAt = await startGame(game);
   const after = await answer(game, drawnAt, await game.rightAnswer());
   await game.waitLog('Right Answer', after);
+  assert.equal(await page.evaluate(() => document.querySelector('link[rel=manifest]')?.href),
+               new URL('manifest.webmanifest', process.env.HOWZAT_WEB_URL).href, 'the manifest, linked once the game is up');
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
   assert.deepEqual(game.errors, []);
 
