@@ -80,8 +80,6 @@ bool Controls::shown(const Engine& engine, const Node& node) {
   return c.x >= 0 && c.x <= screen.width && c.y >= 0 && c.y <= screen.height;
 }
 
-bool Controls::reaches(const Node& node) const { return delivers() && !engine_.events().coveringListener(&node); }
-
 bool Controls::delivers() const {
   // In the background a platform delivers no touch at all.
   return !engine_.automation().inBackground() && engine_.events().accepting();

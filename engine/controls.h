@@ -94,8 +94,6 @@ class Controls {
   // Whether a player sees the node: it and every ancestor visible with an opacity above 0, and the
   // centre of its box in the design area.
   static bool shown(const Engine& engine, const Node& node);
-  // Whether a touch beginning at the node's centre reaches the listeners of its layer.
-  bool reaches(const Node& node) const;
   static Vec2 centre(const Node& node);
   // A touch down and up at the point, with no frame between: a finger's tap.
   void tapAt(Vec2 point);

@@ -70,11 +70,7 @@ class Node {
   void setScaleX(float s) { change(scaleX_, s); }
   void setScaleY(float s) { change(scaleY_, s); }
   bool visible() const { return visible_; }
-  void setVisible(bool v) {
-    if (v == visible_) return;
-    visible_ = v;
-    changed();
-  }
+  void setVisible(bool v) { alter(visible_, v); }
   std::uint8_t opacity() const { return opacity_; }
   void setOpacity(std::uint8_t o) { change(opacity_, o); }
   Color3 color() const { return color_; }
@@ -82,17 +78,9 @@ class Node {
   int z() const { return z_; }
   void setZ(int z);
   std::optional<int> tag() const { return tag_; }
-  void setTag(std::optional<int> t) {
-    if (t == tag_) return;
-    tag_ = t;
-    changed();
-  }
+  void setTag(std::optional<int> t) { alter(tag_, t); }
   const std::string& name() const { return name_; }
-  void setName(std::string n) {
-    if (n == name_) return;
-    name_ = std::move(n);
-    changed();
-  }
+  void setName(std::string n) { alter(name_, std::move(n)); }
   Size contentSize() const { return contentSize_; }
   virtual void setContentSize(Size s) { change(contentSize_, s); }
 
@@ -157,6 +145,13 @@ class Node {
     if (field == value) return;
     field = value;
     moved();
+  }
+  // The same for what a node shows or is found by, not where it is.
+  template <class T>
+  void alter(T& field, T value) {
+    if (field == value) return;
+    field = std::move(value);
+    changed();
   }
   std::unique_ptr<Node> detach(Node* child);
 

@@ -16,6 +16,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -1378,7 +1379,8 @@ struct GlesRenderer::Impl {
     const float keep = static_cast<float>(255 - veil) / 255.0f;
     const std::size_t drawn = list.quads.size() - (veil > 0 ? 1 : 0);
     const Placement at = placement(list, drawableHeight, frame);
-    const std::vector<PixelBox> cleared = clips.empty() ? std::vector<PixelBox>{{0, 0, drawableWidth, drawableHeight}} : clips;
+    const PixelBox whole{0, 0, drawableWidth, drawableHeight};
+    const std::span<const PixelBox> cleared = clips.empty() ? std::span<const PixelBox>(&whole, 1) : std::span<const PixelBox>(clips);
     const bool sized = list.designSize.width > 0 && list.designSize.height > 0 && width > 0 && height > 0;
     // Nothing to clear where the first quad covers all that is drawn again with an opaque picture (a
     // screen's backdrop); the depth buffer only where a list tests against it: any other list never
