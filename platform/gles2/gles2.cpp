@@ -133,6 +133,10 @@ struct PixelBox {
 PixelBox around(const PixelBox& a, const PixelBox& b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
+// The pixels in both (empty when they do not overlap).
+PixelBox common(const PixelBox& a, const PixelBox& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
 bool overlap(const PixelBox& a, const PixelBox& b) {
   return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
@@ -1216,23 +1220,33 @@ struct GlesRenderer::Impl {
       ++tail;
     }
     std::vector<PixelBox> boxes;
-    const long long slack = whole.area() / kJoinSlackShare;
     // Lists of one length are compared quad by quad: a quad the same in both, at the same place in the
     // order, covers the same pixels in the same turn, which the quads that changed cover or not.
     const bool alike = a.size() == b.size();
     for (const std::vector<DrawQuad>* quads : {&a, &b}) {
       for (std::size_t i = head; i + tail < quads->size(); ++i) {
         if (alike && same(a[i], b[i])) continue;
-        PixelBox box{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
-                     std::numeric_limits<int>::min()};
-        if (!addReach((*quads)[i], at, box)) return {whole};
-        box.x0 = std::max(box.x0, whole.x0);
-        box.y0 = std::max(box.y0, whole.y0);
-        box.x1 = std::min(box.x1, whole.x1);
-        box.y1 = std::min(box.y1, whole.y1);
-        if (!box.empty()) join(boxes, box, slack);
+        if (!addBox(boxes, (*quads)[i], at)) return {whole};
       }
     }
+    fewest(boxes, at);
+    return boxes;
+  }
+
+  // Adds to `boxes` (none overlapping) the pixels within the viewport that quad `q` can touch. False
+  // when that cannot be known.
+  bool addBox(std::vector<PixelBox>& boxes, const DrawQuad& q, const Placement& at) {
+    PixelBox box{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
+                 std::numeric_limits<int>::min()};
+    if (!addReach(q, at, box)) return false;
+    box = common(box, at.viewport);
+    if (!box.empty()) join(boxes, box, at.viewport.area() / kJoinSlackShare);
+    return true;
+  }
+
+  // Joins boxes (none overlapping, within the viewport) until there are at most kMostBoxes.
+  static void fewest(std::vector<PixelBox>& boxes, const Placement& at) {
+    const long long slack = at.viewport.area() / kJoinSlackShare;
     while (boxes.size() > kMostBoxes) {
       // The two that cost the fewest pixels drawn again for nothing become one.
       std::size_t bi = 0, bj = 1;
@@ -1252,7 +1266,6 @@ struct GlesRenderer::Impl {
       boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(bi));
       join(boxes, both, slack);
     }
-    return boxes;
   }
 
   // Adds `box` to `boxes`, none of which overlap: joined into one with any it overlaps, or that
@@ -1316,9 +1329,8 @@ struct GlesRenderer::Impl {
   }
 
   // The alpha of a fade's black when the list ends in one: a flat black quad over exactly the design
-  // space, as the engine puts over a scene between scenes. 0 otherwise; under the depth test (which
-  // keeps the black off whatever lies under it); and when an additive quad is drawn, whose light
-  // saturates at white before the black darkens it, which a darkened sum would not.
+  // space, as the engine puts over a scene between scenes. 0 otherwise, and under the depth test
+  // (which keeps the black off whatever lies under it).
   static int veilAlpha(const DrawList& list) {
     if (list.quads.empty() || list.depthTest) return 0;
     const DrawQuad& q = list.quads.back();
@@ -1329,10 +1341,28 @@ struct GlesRenderer::Impl {
     const float w = list.designSize.width, h = list.designSize.height;
     const bool whole = q.corners[0] == Vec2{0, 0} && q.corners[1] == Vec2{w, 0} && q.corners[2] == Vec2{w, h} &&
                        q.corners[3] == Vec2{0, h};
-    if (!whole) return 0;
-    const bool additive =
-        std::any_of(list.quads.begin(), list.quads.end(), [](const DrawQuad& d) { return d.blend == Blend::Additive; });
-    return additive ? 0 : q.color.a;
+    return whole ? q.color.a : 0;
+  }
+
+  // The boxes (GL window pixels, none overlapping, within the viewport and the boxes drawn again)
+  // that the list's additive quads can reach: the whole viewport when that cannot be known.
+  std::vector<PixelBox> lightBoxes(const DrawList& list, const Placement& at) {
+    std::vector<PixelBox> boxes;
+    for (const DrawQuad& q : list.quads) {
+      if (q.blend == Blend::Additive && !addBox(boxes, q, at)) {
+        boxes = {at.viewport};
+        break;
+      }
+    }
+    fewest(boxes, at);
+    if (clips.empty()) return boxes;
+    std::vector<PixelBox> inside;
+    for (const PixelBox& box : boxes) {
+      for (const PixelBox& clip : clips) {
+        if (const PixelBox both = common(box, clip); !both.empty()) inside.push_back(both);
+      }
+    }
+    return inside;
   }
 
   // Whether quad `q`, drawn first at `at`, covers every pixel of `box` (GL window pixels) with its own:
@@ -1362,7 +1392,6 @@ struct GlesRenderer::Impl {
     const int resets = stats.resets;
     stats = {};
     stats.resets = resets;
-    const int width = static_cast<int>(frame.size.width), height = static_cast<int>(frame.size.height);
     if (list.depthTest) {
       glEnable(GL_DEPTH_TEST);
       glDepthFunc(GL_LESS);
@@ -1372,16 +1401,49 @@ struct GlesRenderer::Impl {
       glDisable(GL_DEPTH_TEST);
     }
     glDisable(GL_CULL_FACE);
+    const Placement at = placement(list, drawableHeight, frame);
+    const bool sized = list.designSize.width > 0 && list.designSize.height > 0 && at.scaleX > 0 && at.scaleY > 0;
+    glViewport(at.viewport.x0, at.viewport.y0, at.viewport.x1 - at.viewport.x0, at.viewport.y1 - at.viewport.y0);
+    if (!sized) {
+      drawPass(list, at, drawableWidth, drawableHeight, band, 0);
+      return;
+    }
+    drawing = &list;
+    drawScaleX = at.scaleX;
+    drawScaleY = at.scaleY;
+    reserve(list, at.scaleX, at.scaleY);
     // A fade's black is not drawn over the frame: every other quad is drawn darkened by it instead (the
     // blend scales what each adds by the constant colour), which leaves the same picture for one pass
-    // less over every pixel of the frame.
+    // less over every pixel of the frame. Added light saturates at white before the black darkens it,
+    // which a darkened sum would not: where an additive quad reaches, the scene is then drawn again as
+    // it is, with the black over it.
     const int veil = veilAlpha(list);
+    std::vector<PixelBox> lit = veil > 0 ? lightBoxes(list, at) : std::vector<PixelBox>{};
+    drawPass(list, at, drawableWidth, drawableHeight, band, veil);
+    if (!lit.empty() && !moved) {
+      lit.swap(clips);
+      glEnable(GL_SCISSOR_TEST);
+      drawPass(list, at, drawableWidth, drawableHeight, band, 0);
+      clips.swap(lit);
+      if (clips.empty()) glDisable(GL_SCISSOR_TEST);
+    }
+    drawing = nullptr;
+    evictIdle();
+    repackIfSpread();
+    stats.pages = alivePages();
+    for (const auto& p : pages) stats.textureBytes += static_cast<long long>(p->width) * p->height * 4;
+  }
+
+  // Clears the boxes drawn again (the whole drawable when it is drawn whole) and draws the list into
+  // them; with `veil` (the alpha of the fade's black the list ends in), the black is left out and the
+  // rest drawn darkened by it.
+  void drawPass(const DrawList& list, const Placement& at, int drawableWidth, int drawableHeight, Color4 band,
+                int veil) {
     const float keep = static_cast<float>(255 - veil) / 255.0f;
     const std::size_t drawn = list.quads.size() - (veil > 0 ? 1 : 0);
-    const Placement at = placement(list, drawableHeight, frame);
     const PixelBox whole{0, 0, drawableWidth, drawableHeight};
     const std::span<const PixelBox> cleared = clips.empty() ? std::span<const PixelBox>(&whole, 1) : std::span<const PixelBox>(clips);
-    const bool sized = list.designSize.width > 0 && list.designSize.height > 0 && width > 0 && height > 0;
+    const bool sized = list.designSize.width > 0 && list.designSize.height > 0 && at.scaleX > 0 && at.scaleY > 0;
     // Nothing to clear where the first quad covers all that is drawn again with an opaque picture (a
     // screen's backdrop); the depth buffer only where a list tests against it: any other list never
     // reads it, and a window's depth buffer shares its words with the stencil, which a clear of depth
@@ -1391,12 +1453,9 @@ struct GlesRenderer::Impl {
       if (!clips.empty()) scissor(box);
       glClearColor(band.r / 255.0f, band.g / 255.0f, band.b / 255.0f, 1);
       glClear(list.depthTest ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
-      if (veil > 0 && sized && (band.r != 0 || band.g != 0 || band.b != 0)) {
+      if (veil > 0 && (band.r != 0 || band.g != 0 || band.b != 0)) {
         // Inside the frame the band shows darkened too, where nothing covers it.
-        const PixelBox& v = at.viewport;
-        const PixelBox in{std::max(v.x0, box.x0), std::max(v.y0, box.y0), std::min(v.x1, box.x1),
-                          std::min(v.y1, box.y1)};
-        if (!in.empty()) {
+        if (const PixelBox in = common(at.viewport, box); !in.empty()) {
           glEnable(GL_SCISSOR_TEST);
           scissor(in);
           glClearColor(keep * band.r / 255.0f, keep * band.g / 255.0f, keep * band.b / 255.0f, 1);
@@ -1406,7 +1465,6 @@ struct GlesRenderer::Impl {
       }
     }
     if (clips.size() == 1) scissor(clips.front());
-    glViewport(static_cast<int>(frame.origin.x), drawableHeight - static_cast<int>(frame.maxY()), width, height);
     if (!sized) return;
 
     glUseProgram(program);
@@ -1426,28 +1484,16 @@ struct GlesRenderer::Impl {
     glEnableVertexAttribArray(static_cast<GLuint>(aUv));
     glEnableVertexAttribArray(static_cast<GLuint>(aColor));
     boundPage = -1;
-
-    const float scaleX = static_cast<float>(width) / list.designSize.width;
-    const float scaleY = static_cast<float>(height) / list.designSize.height;
-    drawing = &list;
-    drawScaleX = scaleX;
-    drawScaleY = scaleY;
-    reserve(list, scaleX, scaleY);
     for (std::size_t i = 0; i < drawn; ++i) {
       const DrawQuad& q = list.quads[i];
       if (q.color.a == 0) continue;
       switch (q.kind) {
         case DrawQuad::Kind::Picture: drawPicture(q); break;
-        case DrawQuad::Kind::Glyph: drawGlyph(q, scaleX, scaleY); break;
+        case DrawQuad::Kind::Glyph: drawGlyph(q, at.scaleX, at.scaleY); break;
         case DrawQuad::Kind::Solid: drawSolid(q); break;
       }
     }
-    drawing = nullptr;
     flush();
-    evictIdle();
-    repackIfSpread();
-    stats.pages = alivePages();
-    for (const auto& p : pages) stats.textureBytes += static_cast<long long>(p->width) * p->height * 4;
   }
 
   // Keeping the picture --------------------------------------------------------------------------

@@ -448,8 +448,9 @@ TEST_F(RenderTest, AFrameIsClearedFirstUnlessItsFirstPictureHidesAllItDraws) {
 
 // A fade's black over the scene is drawn as the scene darkened (no quad over the frame), and leaves
 // the picture the black drawn over it would, within a level of rounding: the band outside the frame
-// as it is, inside the frame the band, the pictures and the text darkened alike. With light added
-// (which saturates before the black darkens it) the black is drawn as a quad.
+// as it is, inside the frame the band, the pictures and the text darkened alike. Light added saturates
+// before the black darkens it: where it reaches, the black is drawn as a quad over the scene, and
+// everywhere else the frame is the darkened scene, as without the light.
 TEST_F(RenderTest, AFadeDarkensTheSceneAsItsBlackOverItWould) {
   addPicture("part.png", rampImage(600, 400));
   addPicture("soft.png", solidImage(300, 200, {200, 40, 90, 128}));
@@ -479,6 +480,7 @@ TEST_F(RenderTest, AFadeDarkensTheSceneAsItsBlackOverItWould) {
     command("step " + std::to_string(t - elapsed));
     elapsed = t;
     target.bind();
+    Image dark;  // the fade without the light
     for (const bool light : {false, true}) {
       SCOPED_TRACE(std::string(light ? "with light added, " : "") + "at " + std::to_string(t));
       glow->setVisible(light);
@@ -494,7 +496,30 @@ TEST_F(RenderTest, AFadeDarkensTheSceneAsItsBlackOverItWould) {
       const int sceneQuads = renderer.stats().quads;
       renderer.render(list, kWindowWidth, kWindowHeight, kInsetFrame, band);
       const Image faded = renderer.readPixels(kWindowWidth, kWindowHeight);
-      EXPECT_EQ(renderer.stats().quads, sceneQuads + (light ? 1 : 0)) << "the black is a quad only over added light";
+      if (!light) {
+        EXPECT_EQ(renderer.stats().quads, sceneQuads) << "the black is not a quad";
+        dark = faded;
+      } else {
+        // The light's box on the window (top-left origin), with the pixels its edges may touch.
+        const DrawQuad& added = list.quads[list.quads.size() - 2];
+        ASSERT_EQ(added.blend, Blend::Additive);
+        const float sx = kInsetFrame.size.width / list.designSize.width;
+        const float sy = kInsetFrame.size.height / list.designSize.height;
+        const float x0 = kInsetFrame.origin.x + added.corners[0].x * sx - 3;
+        const float x1 = kInsetFrame.origin.x + added.corners[2].x * sx + 3;
+        const float y0 = kInsetFrame.origin.y + (list.designSize.height - added.corners[2].y) * sy - 3;
+        const float y1 = kInsetFrame.origin.y + (list.designSize.height - added.corners[0].y) * sy + 3;
+        std::size_t outside = 0;
+        for (int y = 0; y < kWindowHeight; ++y) {
+          for (int x = 0; x < kWindowWidth; ++x) {
+            if (x >= x0 && x < x1 && y >= y0 && y < y1) continue;
+            const std::size_t i = (static_cast<std::size_t>(y) * kWindowWidth + x) * 4;
+            if (std::memcmp(&faded.rgba[i], &dark.rgba[i], 4) != 0) ++outside;
+          }
+        }
+        EXPECT_EQ(outside, 0u) << "away from the light the frame is drawn as without it";
+        EXPECT_EQ(renderer.stats().drawCalls, 2) << "the darkened scene, then the scene and its black in the light's box";
+      }
       const int keep = 255 - veil.color.a;
       std::size_t wrong = 0;
       for (int y = 0; y < kWindowHeight; ++y) {
@@ -511,6 +536,18 @@ TEST_F(RenderTest, AFadeDarkensTheSceneAsItsBlackOverItWould) {
       EXPECT_EQ(wrong, 0u);
     }
   }
+  // The light moves under a black that stays: drawn again in part, over the picture of the frame
+  // before, the frame is the one a whole draw leaves.
+  const DrawList before = list;
+  glow->setPosition(700, 300);
+  eng().buildDrawList(list);
+  ASSERT_EQ(list.quads.back().color.a, before.quads.back().color.a);
+  renderer.render(list, kWindowWidth, kWindowHeight, kInsetFrame, band, before);
+  const Image inPart = renderer.readPixels(kWindowWidth, kWindowHeight);
+  TestFramebuffer whole(kWindowWidth, kWindowHeight);
+  whole.bind();
+  renderer.render(list, kWindowWidth, kWindowHeight, kInsetFrame, band);
+  EXPECT_EQ(differingPixels(inPart, renderer.readPixels(kWindowWidth, kWindowHeight)), 0u);
 }
 
 // Exact fit: x and y stretch independently so the design space covers the frame, and a new frame size
