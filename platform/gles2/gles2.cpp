@@ -107,22 +107,6 @@ constexpr int kMostSoonAgain = 3;
 // what it adds.
 constexpr int kRestarted = -2;
 
-GLuint compile(GLenum type, const char* source, std::string* error) {
-  GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char buf[512] = {};
-    glGetShaderInfoLog(shader, sizeof buf, nullptr, buf);
-    *error = std::string("shader does not compile: ") + buf;
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
 // A rectangle of pixels in GL window coordinates (origin bottom-left), x1 and y1 past its end.
 struct PixelBox {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -149,6 +133,54 @@ constexpr std::size_t kMostBoxes = 4;
 constexpr long long kJoinSlackShare = 16;  // 1/16
 
 }  // namespace
+
+unsigned linkProgram(std::string_view name, const char* vertex, const char* fragment,
+                     std::initializer_list<const char*> attributes, std::string* error) {
+  const GLuint shaders[2] = {glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER)};
+  const char* const sources[2] = {vertex, fragment};
+  const GLuint p = glCreateProgram();
+  for (int i = 0; i < 2; ++i) {
+    glShaderSource(shaders[i], 1, &sources[i], nullptr);
+    glCompileShader(shaders[i]);
+    glAttachShader(p, shaders[i]);
+  }
+  GLuint location = 0;
+  for (const char* a : attributes) glBindAttribLocation(p, location++, a);
+  glLinkProgram(p);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    // Why, named: the first shader that did not compile, with its log; else the link's log.
+    char log[1024] = {};
+    const char* const kinds[2] = {"vertex", "fragment"};
+    std::string why;
+    // The log, without the line ends GL drivers leave after it.
+    const auto logged = [&log] {
+      std::string_view text(log);
+      while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+      return std::string(text);
+    };
+    for (int i = 0; i < 2 && why.empty(); ++i) {
+      GLint compiled = 0;
+      glGetShaderiv(shaders[i], GL_COMPILE_STATUS, &compiled);
+      if (compiled) continue;
+      glGetShaderInfoLog(shaders[i], sizeof log, nullptr, log);
+      why = "the " + std::string(name) + " " + kinds[i] + " shader does not compile: " + logged();
+    }
+    if (why.empty()) {
+      glGetProgramInfoLog(p, sizeof log, nullptr, log);
+      why = "the " + std::string(name) + " shader program does not link: " + logged();
+    }
+    *error = std::move(why);
+  }
+  // Flagged for deletion; they go with the program, which no longer needs them once linked.
+  for (GLuint s : shaders) glDeleteShader(s);
+  if (!ok) {
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
 
 struct GlesRenderer::Impl {
   struct Page {
@@ -253,37 +285,8 @@ struct GlesRenderer::Impl {
     if (program) glDeleteProgram(program);
   }
 
-  // A program of the two shaders with the attributes named at locations 0, 1, 2... in turn; 0 and *error
-  // when it cannot be made.
-  static GLuint link(const char* vertex, const char* fragment, std::initializer_list<const char*> attributes,
-                     std::string* error) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
-    if (!vs) return 0;
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
-    if (!fs) {
-      glDeleteShader(vs);
-      return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    GLuint location = 0;
-    for (const char* a : attributes) glBindAttribLocation(p, location++, a);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      glDeleteProgram(p);
-      *error = "shader program does not link";
-      return 0;
-    }
-    return p;
-  }
-
   bool init(std::string* error) {
-    program = link(kVertexShader, kFragmentShader, {"aPos", "aUv", "aColor"}, error);
+    program = linkProgram("quad", kVertexShader, kFragmentShader, {"aPos", "aUv", "aColor"}, error);
     if (!program) return false;
     aPos = 0;
     aUv = 1;
@@ -1524,7 +1527,7 @@ struct GlesRenderer::Impl {
 #endif
     if (!copyProgram) {
       std::string error;
-      copyProgram = link(kCopyVertexShader, kCopyFragmentShader, {"aPos"}, &error);
+      copyProgram = linkProgram("copy", kCopyVertexShader, kCopyFragmentShader, {"aPos"}, &error);
       if (!copyProgram) {
         log("Renderer: cannot copy the kept picture (%s); frames are drawn whole", error.c_str());
         copyFailed = true;

@@ -17,8 +17,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/drawlist.h"
 #include "engine/image.h"
@@ -50,6 +52,13 @@ struct Framebuffer {
 // made again on the next bind).
 bool bindFramebuffer(Framebuffer& fb, int width, int height, bool depth = true);
 void deleteFramebuffer(Framebuffer& fb);
+
+// A program of the two shaders' sources, with the attributes named at locations 0, 1, 2... in turn;
+// 0 and *error when it cannot be made, naming the program (`name`) and the shader that did not compile
+// with its log, or the link's log. Only the link's status is read when all is well: a status read
+// waits for the GPU to get that far, and one after each compile would wait for each in turn.
+unsigned linkProgram(std::string_view name, const char* vertex, const char* fragment,
+                     std::initializer_list<const char*> attributes, std::string* error);
 
 class GlesRenderer {
  public:

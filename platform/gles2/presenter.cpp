@@ -11,9 +11,12 @@ Presenter::~Presenter() = default;
 
 bool Presenter::init(std::string* error) {
   // A renderer of a lost context holds names of that context; deleting them only raises errors, which
-  // are cleared before the new one checks its own set-up.
-  renderer_.reset();
-  while (glGetError() != GL_NO_ERROR) {
+  // are cleared before the new one checks its own set-up. (A first renderer has none to clear: each
+  // read of the error waits for the GPU to catch up, which a start-up can do without.)
+  if (renderer_) {
+    renderer_.reset();
+    while (glGetError() != GL_NO_ERROR) {
+    }
   }
   auto renderer = std::make_unique<GlesRenderer>(pictures_, options_);
   if (!renderer->init(error)) return false;

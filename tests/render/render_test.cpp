@@ -917,6 +917,44 @@ TEST_F(RenderTest, APopupOverAFullPageAddsAPageInsteadOfUploadingTheScreenAgain)
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(near(atDesign(img, tileAt(i)), colours[static_cast<std::size_t>(i)])) << i;
 }
 
+// A program that cannot be made says why: the shader that did not compile, named, with the driver's
+// log of it, or, where both compiled, the link's log; one that can be made says nothing.
+TEST_F(RenderTest, AProgramThatCannotBeMadeNamesTheShaderAndGivesItsLog) {
+  start([](Layer*) {});
+  const char* vertex = "attribute vec2 aPos;\nvarying vec4 vColor;\n"
+                       "void main() { vColor = vec4(1.0); gl_Position = vec4(aPos, 0.0, 1.0); }\n";
+  const char* fragment = "precision mediump float;\nvarying vec4 vColor;\nvoid main() { gl_FragColor = vColor; }\n";
+  struct Case {
+    const char* vertex;
+    const char* fragment;
+    const char* says;  // how the error starts; empty: the program is made
+    const char* names;  // what the driver's log must mention
+  } cases[] = {
+      {vertex, fragment, "", ""},
+      {"void main() { gl_Position = undeclaredCorner; }\n", fragment, "the test vertex shader does not compile: ",
+       "undeclaredCorner"},
+      {vertex, "precision mediump float;\nvoid main() { gl_FragColor = undeclaredInk; }\n",
+       "the test fragment shader does not compile: ", "undeclaredInk"},
+      // Both compile; the fragment shader reads a varying the vertex shader never declares.
+      {vertex, "precision mediump float;\nvarying vec4 vMissing;\nvoid main() { gl_FragColor = vMissing; }\n",
+       "the test shader program does not link: ", "vMissing"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const unsigned program = linkProgram("test", c.vertex, c.fragment, {"aPos"}, &error);
+    if (!*c.says) {
+      EXPECT_NE(program, 0u);
+      EXPECT_EQ(error, "");
+      glDeleteProgram(program);
+      continue;
+    }
+    EXPECT_EQ(program, 0u) << c.says;
+    EXPECT_TRUE(error.starts_with(c.says)) << error;
+    EXPECT_NE(error.find(c.names), std::string::npos) << error;
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // A picture that cannot be read is drawn as nothing; the rest of the frame is unharmed.
 TEST_F(RenderTest, MissingPictureDrawsNothing) {
   addPicture("white.png", solidImage(100, 100, {255, 255, 255}));
