@@ -589,6 +589,12 @@ struct GlesRenderer::Impl {
     int w = 0, h = 0;
   };
 
+  // Whether a picture has its place in a texture already.
+  bool inTexture(std::uint32_t picture) const {
+    return picture < pictureSlots.size() && pictureSlots[picture].page >= 0;
+  }
+  bool inTexture(const Entry& e) const { return e.isGlyph ? glyphs.contains(e.glyph) : inTexture(e.picture); }
+
   // The pictures and glyphs of `list` that go into an atlas: those not in a texture yet, or with `all`
   // every one.
   std::vector<Entry> entriesOf(const DrawList& list, float scaleX, float scaleY, bool all) {
@@ -602,7 +608,7 @@ struct GlesRenderer::Impl {
         if (counted.size() <= q.texture) counted.resize(q.texture + 1);
         if (counted[q.texture]) continue;
         counted[q.texture] = true;
-        if (!all && q.texture < pictureSlots.size() && pictureSlots[q.texture].page >= 0) continue;
+        if (!all && inTexture(q.texture)) continue;
         const Picture& picture = pictures.byId(q.texture);
         const bool one = q.texture < uniformPictures.size() && uniformPictures[q.texture];
         const int w = (one ? kUniformInside : picture.width) + 2, h = (one ? kUniformInside : picture.height) + 2;
@@ -612,8 +618,8 @@ struct GlesRenderer::Impl {
         if (!q.font || q.glyphSize <= 0) continue;
         const GlyphShape shape = glyphShape(*q.font, q.glyph, q.glyphSize * scaleX, q.glyphSize * scaleY);
         if (!inked(shape) || !shaped.insert(shape.key).second) continue;
-        if (!all && glyphs.contains(shape.key)) continue;
-        entries.push_back({true, 0, shape.key, glyphRoom(shape.width()), glyphRoom(shape.height())});
+        const Entry e{true, 0, shape.key, glyphRoom(shape.width()), glyphRoom(shape.height())};
+        if (all || !inTexture(e)) entries.push_back(e);
       }
     }
     return entries;
@@ -736,10 +742,7 @@ struct GlesRenderer::Impl {
       const long long area = static_cast<long long>(e.w) * e.h;
       wholeArea += area;
       // In a page already, or given a place in one this frame.
-      const bool placed = e.isGlyph ? glyphs.contains(e.glyph) || plannedGlyphs.contains(e.glyph)
-                                    : (e.picture < pictureSlots.size() && pictureSlots[e.picture].page >= 0) ||
-                                          plannedPictures.contains(e.picture);
-      if (placed) continue;
+      if (inTexture(e) || (e.isGlyph ? plannedGlyphs.contains(e.glyph) : plannedPictures.contains(e.picture))) continue;
       fresh.push_back(e);
       freshArea += area;
     }
@@ -804,7 +807,7 @@ struct GlesRenderer::Impl {
   // Pictures --------------------------------------------------------------------------------------
 
   Slot* picture(std::uint32_t id) {
-    if (id < pictureSlots.size() && pictureSlots[id].page >= 0) return &pictureSlots[id];
+    if (inTexture(id)) return &pictureSlots[id];
     if (id >= pictures.count()) return nullptr;
     if (uniformPictures.size() <= id) {
       uniformPictures.resize(id + 1);
@@ -1157,6 +1160,22 @@ struct GlesRenderer::Impl {
     return p;
   }
 
+  // The box around four corners (design units) on the drawable: GL window pixels, not rounded.
+  struct Span {
+    float x0, y0, x1, y1;
+  };
+  static Span onPixels(const Vec2* corners, const Placement& at) {
+    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (int i = 1; i < 4; ++i) {
+      x0 = std::min(x0, corners[i].x);
+      x1 = std::max(x1, corners[i].x);
+      y0 = std::min(y0, corners[i].y);
+      y1 = std::max(y1, corners[i].y);
+    }
+    const auto left = static_cast<float>(at.viewport.x0), bottom = static_cast<float>(at.viewport.y0);
+    return {left + x0 * at.scaleX, bottom + y0 * at.scaleY, left + x1 * at.scaleX, bottom + y1 * at.scaleY};
+  }
+
   // Grows `box` by the pixels a quad can touch, as drawn (a glyph's bitmap reaches past its quad).
   // False when that cannot be known.
   bool addReach(const DrawQuad& q, const Placement& at, PixelBox& box) {
@@ -1180,26 +1199,16 @@ struct GlesRenderer::Impl {
       glyphCorners(q, g, placed);
       corners = placed;
     }
-    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-    for (int i = 1; i < 4; ++i) {
-      x0 = std::min(x0, corners[i].x);
-      x1 = std::max(x1, corners[i].x);
-      y0 = std::min(y0, corners[i].y);
-      y1 = std::max(y1, corners[i].y);
-    }
-    const float px0 = static_cast<float>(at.viewport.x0) + x0 * at.scaleX;
-    const float px1 = static_cast<float>(at.viewport.x0) + x1 * at.scaleX;
-    const float py0 = static_cast<float>(at.viewport.y0) + y0 * at.scaleY;
-    const float py1 = static_cast<float>(at.viewport.y0) + y1 * at.scaleY;
-    if (!std::isfinite(px0) || !std::isfinite(px1) || !std::isfinite(py0) || !std::isfinite(py1)) return false;
+    const Span on = onPixels(corners, at);
+    if (!std::isfinite(on.x0) || !std::isfinite(on.x1) || !std::isfinite(on.y0) || !std::isfinite(on.y1)) return false;
     // A pixel is drawn when its centre is inside; a margin of kReachMargin pixels covers the GL's own
     // rounding of the corners.
     const auto lo = [](float v) { return static_cast<int>(std::max(-1e6f, std::floor(v))) - kReachMargin; };
     const auto hi = [](float v) { return static_cast<int>(std::min(1e6f, std::ceil(v))) + kReachMargin; };
-    box.x0 = std::min(box.x0, lo(px0));
-    box.y0 = std::min(box.y0, lo(py0));
-    box.x1 = std::max(box.x1, hi(px1));
-    box.y1 = std::max(box.y1, hi(py1));
+    box.x0 = std::min(box.x0, lo(on.x0));
+    box.y0 = std::min(box.y0, lo(on.y0));
+    box.x1 = std::max(box.x1, hi(on.x1));
+    box.y1 = std::max(box.y1, hi(on.y1));
     return true;
   }
 
@@ -1373,20 +1382,15 @@ struct GlesRenderer::Impl {
   // lies within the viewport (nothing is drawn outside it).
   bool hides(const DrawQuad& q, const Placement& at, const PixelBox& box) const {
     if (q.kind != DrawQuad::Kind::Picture || q.blend != Blend::Alpha || q.color.a != 255) return false;
-    if (q.texture >= pictureSlots.size() || pictureSlots[q.texture].page < 0 || !pictureSlots[q.texture].opaque) {
-      return false;
-    }
+    if (!inTexture(q.texture) || !pictureSlots[q.texture].opaque) return false;
     const Vec2* c = q.corners;
     if (c[0].y != c[1].y || c[2].y != c[3].y || c[0].x != c[3].x || c[1].x != c[2].x) return false;
     const PixelBox& v = at.viewport;
     if (box.x0 < v.x0 || box.y0 < v.y0 || box.x1 > v.x1 || box.y1 > v.y1) return false;
     // Every pixel whose centre is inside the quad is drawn.
-    const float x0 = static_cast<float>(v.x0) + std::min(c[0].x, c[1].x) * at.scaleX;
-    const float x1 = static_cast<float>(v.x0) + std::max(c[0].x, c[1].x) * at.scaleX;
-    const float y0 = static_cast<float>(v.y0) + std::min(c[0].y, c[3].y) * at.scaleY;
-    const float y1 = static_cast<float>(v.y0) + std::max(c[0].y, c[3].y) * at.scaleY;
-    return x0 <= static_cast<float>(box.x0) && y0 <= static_cast<float>(box.y0) && x1 >= static_cast<float>(box.x1) &&
-           y1 >= static_cast<float>(box.y1);
+    const Span on = onPixels(c, at);
+    return on.x0 <= static_cast<float>(box.x0) && on.y0 <= static_cast<float>(box.y0) &&
+           on.x1 >= static_cast<float>(box.x1) && on.y1 >= static_cast<float>(box.y1);
   }
 
   void drawOnce(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band) {
