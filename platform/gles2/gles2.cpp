@@ -1356,6 +1356,28 @@ struct GlesRenderer::Impl {
     return whole ? q.color.a : 0;
   }
 
+  // The parts of `boxes` outside every one of `holes` (in each set none overlap).
+  static std::vector<PixelBox> outside(std::vector<PixelBox> boxes, const std::vector<PixelBox>& holes) {
+    for (const PixelBox& hole : holes) {
+      std::vector<PixelBox> left;
+      for (const PixelBox& b : boxes) {
+        const PixelBox in = common(b, hole);
+        if (in.empty()) {
+          left.push_back(b);
+          continue;
+        }
+        // Below and above the hole across the box, and beside it.
+        const PixelBox parts[] = {{b.x0, b.y0, b.x1, in.y0}, {b.x0, in.y1, b.x1, b.y1}, {b.x0, in.y0, in.x0, in.y1},
+                                  {in.x1, in.y0, b.x1, in.y1}};
+        for (const PixelBox& part : parts) {
+          if (!part.empty()) left.push_back(part);
+        }
+      }
+      boxes.swap(left);
+    }
+    return boxes;
+  }
+
   // The boxes (GL window pixels, none overlapping, within the viewport and the boxes drawn again)
   // that the list's additive quads can reach: the whole viewport when that cannot be known.
   std::vector<PixelBox> lightBoxes(const DrawList& list, const Placement& at) {
@@ -1426,12 +1448,21 @@ struct GlesRenderer::Impl {
     // it is, with the black over it.
     const int veil = veilAlpha(list);
     std::vector<PixelBox> lit = veil > 0 ? lightBoxes(list, at) : std::vector<PixelBox>{};
-    drawPass(list, at, drawableWidth, drawableHeight, band, veil);
-    if (!lit.empty() && !moved) {
-      lit.swap(clips);
+    if (lit.empty()) {
+      drawPass(list, at, drawableWidth, drawableHeight, band, veil);
+    } else {
+      // The darkened scene around the light's boxes, then the scene with its black in them: each
+      // pixel drawn once.
+      std::vector<PixelBox> around =
+          outside(clips.empty() ? std::vector<PixelBox>{{0, 0, drawableWidth, drawableHeight}} : clips, lit);
+      around.swap(clips);
       glEnable(GL_SCISSOR_TEST);
-      drawPass(list, at, drawableWidth, drawableHeight, band, 0);
-      clips.swap(lit);
+      if (!clips.empty()) drawPass(list, at, drawableWidth, drawableHeight, band, veil);
+      if (!moved) {
+        clips = lit;
+        drawPass(list, at, drawableWidth, drawableHeight, band, 0);
+      }
+      clips.swap(around);
       if (clips.empty()) glDisable(GL_SCISSOR_TEST);
     }
     drawing = nullptr;

@@ -518,7 +518,7 @@ TEST_F(RenderTest, AFadeDarkensTheSceneAsItsBlackOverItWould) {
           }
         }
         EXPECT_EQ(outside, 0u) << "away from the light the frame is drawn as without it";
-        EXPECT_EQ(renderer.stats().drawCalls, 2) << "the darkened scene, then the scene and its black in the light's box";
+        EXPECT_EQ(renderer.stats().quads, 2 * sceneQuads + 1) << "the darkened scene, then the scene and its black";
       }
       const int keep = 255 - veil.color.a;
       std::size_t wrong = 0;
