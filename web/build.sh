@@ -54,7 +54,8 @@ version=$(cd "$out" && cat "${files[@]:2}" icon-*512.png "$root/web/index.html" 
 # (web/page.js, as the program's: short local names, no comments, web/minify.js), both inline so its
 # first paint and its script wait for no request, the Content-Security-Policy (web/csp.txt, allowing
 # just that style and that script by their SHA-256) and the application's constants (the title, the
-# frame's aspect range and the backdrop colour, as the build gave them to the game: app.txt).
+# frame's aspect range and the backdrop colour, as the build gave them to the game: app.txt) and the
+# program's size.
 # web/serve.py sends the policy the page carries; a static host is given it below.
 emscripten=$(em-config EMSCRIPTEN_ROOT)
 policy=$("$py" - "$root/web" "$out" "$version" "$toc" "$build/app.txt" "$emscripten" <<'PY'
@@ -63,7 +64,8 @@ web, out, version, toc, app_txt, emscripten = sys.argv[1:7]
 app = dict(line.split('=', 1) for line in open(app_txt, encoding='utf-8').read().splitlines() if '=' in line)
 values = {'__HOWZAT_VERSION__': version, '__HOWZAT_PACKAGES__': toc.replace('</', '<\\/'),
           '__HOWZAT_TITLE__': html.escape(app['title']), '__HOWZAT_MIN_ASPECT__': app['minAspect'],
-          '__HOWZAT_MAX_ASPECT__': app['maxAspect'], '__HOWZAT_BACKDROP__': app['backdrop']}
+          '__HOWZAT_MAX_ASPECT__': app['maxAspect'], '__HOWZAT_BACKDROP__': app['backdrop'],
+          '__HOWZAT_PROGRAM_SIZE__': str(os.path.getsize(os.path.join(out, 'howzat.wasm')))}
 def filled(name):
     text = open(os.path.join(web, name), encoding='utf-8').read()
     for key, value in values.items():

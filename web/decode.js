@@ -61,6 +61,10 @@ function decode(picture) {
     }, function() { return null; });
 }
 
+// The context is made as the worker starts, while the page's files are still on their way: made for
+// the first package's picture, it was a third of that decode, which the first frame waits for.
+context();
+
 self.onmessage = function(e) {
   var id = e.data.id;
   // One after another: at most one picture's pixels twice (bitmap and read back) at a time.

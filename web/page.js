@@ -46,6 +46,8 @@
   // The build's version and package table are in the page (web/build.sh writes them there), as data.
   var VERSION = document.querySelector('meta[name=howzat-version]').content;
   var PACKAGES = JSON.parse(document.getElementById('howzat-packages').textContent);
+  // The program's size in bytes, as the build made it.
+  var PROGRAM_SIZE = __HOWZAT_PROGRAM_SIZE__;
   var CACHE = 'howzat-' + VERSION;
   var pending = {};  // asset path -> callbacks waiting for it
   window.howzatArrived = {};  // group -> part arrived, 0 to 1 (the game polls it)
@@ -180,16 +182,65 @@
     });
   }
 
+  // The bar shows how much of the first frame's files (the program and the splash's package) has
+  // come. It moves by a transform, which the compositor draws (a width would lay the page out and
+  // paint it again in every frame of its transition, on the main thread the program starts on), and
+  // the words change with each whole tenth.
+  var programPart = 0, firstPart = 0, shownTenth = -1;
+  function progress() {
+    if (stopped) return;
+    var part = (programPart * PROGRAM_SIZE + firstPart * PACKAGES[0].size) / (PROGRAM_SIZE + PACKAGES[0].size);
+    fill.style.transform = 'scaleX(' + part.toFixed(3) + ')';
+    var tenth = Math.floor(part * 10);
+    if (tenth !== shownTenth) {
+      shownTenth = tenth;
+      status.textContent = 'Loading ' + tenth * 10 + '%';
+    }
+  }
+  // The program comes first, the splash's package once most of the program is in: the program's
+  // compile, the runtime's start and the game's engine and renderer then run while the package comes
+  // (only the game's launch and its first frame need the splash), where with both asked for at once
+  // the package came first and all of that ran after the program's last byte. Asked for with three
+  // fifths of the program in, the package's round trip and its bytes fill the line beside the
+  // program's last two fifths, so it stands idle no longer than before.
+  var askFirst;
+  var firstAsked = new Promise(function(resolve) { askFirst = resolve; });
   var wasm = fetch('howzat.wasm').then(function(r) {
     if (r.ok) kept.push(keep('howzat.wasm', r.clone()));
+    watchProgram(r);
     return r;
+  }, function(e) {
+    askFirst();
+    throw e;
   });
-  // The splash's package is decoded as soon as it is in, while the program still downloads (the
-  // program, far bigger, comes last): its start does not wait for the decoding too.
-  var first = download(PACKAGES[0], function(part) {
-    if (stopped) return;
-    fill.style.width = Math.round(part * 100) + '%';
-    status.textContent = 'Loading ' + Math.round(part * 100) + '%';
+  // Counts the program's bytes as they come (a copy of its stream, which the compile reads beside).
+  function watchProgram(response) {
+    if (!response.ok || !response.body) {
+      askFirst();
+      return;
+    }
+    var reader = response.clone().body.getReader(), at = 0;
+    function next() {
+      reader.read().then(function(r) {
+        if (r.done) {
+          askFirst();
+          return;
+        }
+        at += r.value.length;
+        programPart = Math.min(at / PROGRAM_SIZE, 1);
+        progress();
+        if (at >= PROGRAM_SIZE * 0.6) askFirst();
+        next();
+      }, askFirst);
+    }
+    next();
+  }
+  // The splash's package is decoded as soon as it is in, while the program starts.
+  var first = firstAsked.then(function() {
+    return download(PACKAGES[0], function(part) {
+      firstPart = part;
+      progress();
+    });
   }).then(function(bytes) {
     return decodePictures(PACKAGES[0], bytes).then(function() { return bytes; });
   });
@@ -198,7 +249,11 @@
   // request's round trip, while the splash waits for the menu. Its files go in after the splash's.
   var firstDecoded = false, programCompiled = false, menuAsked = false;
   var firstIn;
-  var firstInstalled = new Promise(function(resolve) { firstIn = resolve; });
+  var firstInstalled = window.howzatFirstIn = new Promise(function(resolve) { firstIn = resolve; });
+  first.then(function() {}, function(e) {
+    stop('Howzat could not load (' + e.message + '): reload to try again');
+    console.log('[howzat] Loading: the first package did not arrive (' + e.message + ')');
+  });
   function askForMenu() {
     if (!firstDecoded || !programCompiled || menuAsked) return;
     menuAsked = true;
@@ -216,16 +271,13 @@
     onAbort: function(what) {
       stop('Howzat stopped: ' + what);
     },
+    // The program starts without the splash's files (platform/web/howzat_web.js waits for them before
+    // the game's launch, window.howzatFirstIn): they go in once both are in.
     preRun: [function() {
-      Module.addRunDependency('howzat-first');
       first.then(function(bytes) {
         install(PACKAGES[0], bytes);
         firstIn();
-        Module.removeRunDependency('howzat-first');
-      }, function(e) {
-        stop('Howzat could not load (' + e.message + '): reload to try again');
-        console.log('[howzat] Loading: the first package did not arrive (' + e.message + ')');
-      });
+      }, function() {});
     }],
     // Compiled while it downloads (asked for with the first package, before howzat.js has come);
     // the response also goes into the worker's cache.
@@ -245,7 +297,7 @@
     },
   };
   window.addEventListener('howzatready', function() {
-    fill.style.width = '100%';
+    fill.style.transform = 'none';
     loading.style.display = 'none';
     // The manifest (installing to the home screen) and the tab's icon, once the game is up: Chromium
     // reads a manifest linked in the page as it parses it and fetches its icon, beside the first

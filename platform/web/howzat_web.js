@@ -642,6 +642,19 @@ var LibraryHowzat = {
     });
   },
 
+  // Runs fn(arg) as howzat_page_next_task does, once the first asset package's files are in the file
+  // system (web/page.js: window.howzatFirstIn, which it resolves then); a page without that promise
+  // has them in already. Never, if the package does not come: the page says so.
+  howzat_page_after_first_files__deps: ['howzat_page_next_task'],
+  howzat_page_after_first_files: function(fn, arg) {
+    var installed = window['howzatFirstIn'];
+    if (!installed || !installed.then) {
+      _howzat_page_next_task(fn, arg);
+      return;
+    }
+    installed.then(function() { _howzat_page_next_task(fn, arg); });
+  },
+
   // Copies count bytes of a picture the page has decoded, from byte at, to dest (the caller's memory);
   // 0 if the page has no such picture or it is shorter.
   howzat_page_copy_picture_part: function(path, at, count, dest) {

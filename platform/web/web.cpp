@@ -44,6 +44,7 @@ unsigned char* howzat_page_copy_picture(const char* path, int* wh);
 int howzat_page_copy_picture_part(const char* path, std::size_t at, std::size_t count, unsigned char* dest);
 int howzat_page_take_context(const EmscriptenWebGLContextAttributes* attrs);
 void howzat_page_next_task(void (*fn)(void*), void* arg);
+void howzat_page_after_first_files(void (*fn)(void*), void* arg);
 }
 
 namespace hz {
@@ -75,7 +76,8 @@ class WebPlatform {
   explicit WebPlatform(std::unique_ptr<Application> app) : runner_(std::move(app)), lifecycle_(runner_.app()) {}
 
   // Starts the game in short tasks, one after another and after the program's own, so the page is
-  // not held up long by any: the WebGL context, the engine, the renderer (its shaders), the game's
+  // not held up long by any: the WebGL context, the engine, the renderer (its shaders), then, once
+  // the first asset package's files are in (the page asks for it after the program), the game's
   // launch, then the first frame's pictures copied from the page a piece at a time (the first frame
   // follows in an animation frame). A step that fails logs why and the rest do not run.
   void start();
@@ -252,7 +254,13 @@ void WebPlatform::nextStartStep(void* self) {
     p->stepAgain_ = false;
     p->startStep_ = step;
   }
-  if (p->startStep_ < static_cast<int>(std::size(steps))) howzat_page_next_task(&WebPlatform::nextStartStep, self);
+  if (p->startStep_ >= static_cast<int>(std::size(steps))) return;
+  // The launch shows the splash, whose files the steps before it do without.
+  if (steps[p->startStep_] == &WebPlatform::launch) {
+    howzat_page_after_first_files(&WebPlatform::nextStartStep, self);
+  } else {
+    howzat_page_next_task(&WebPlatform::nextStartStep, self);
+  }
 }
 
 bool WebPlatform::makeContext() {

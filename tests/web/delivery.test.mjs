@@ -126,6 +126,12 @@ test('the first visit under the mobile profile, then the second from the service
   const lastByte = Math.max(...needed.map((r) => r.to));
   console.log(`#   the first frame's files: ${(needed.reduce((s, r) => s + r.bytes, 0) / 1e3).toFixed(0)} kB, in by ${lastByte} ms; ` +
               `the frame ${firstFrame - lastByte} ms after`);
+  // The program first: the splash's package is asked for once most of it is in.
+  const program = needed.find((r) => r.url.endsWith('/howzat.wasm'));
+  const splash = needed.find((r) => r.url.endsWith('/howzat-first.data'));
+  console.log(`#   the program asked for at ${program.from} ms, in by ${program.to}; the splash's package asked for at ` +
+              `${splash.from} ms, in by ${splash.to}`);
+  assert.ok(splash.from > program.from && splash.to > program.to, 'the program comes before the splash\'s package');
   figure('Play 5 s after it stood ready, game seconds to the play screen',
          (reached.t - tapped.t).toFixed(2), 's', 'no wait for downloads', waited.length === 0);
 
@@ -198,7 +204,7 @@ test('each file comes in the smallest coding the browser accepts and decodes to 
   // The page's answer names its preloads, so the browser asks for them before it has read the page.
   const page = fs.readFileSync(path.join(WEB_BUILD, 'index.html'), 'utf8');
   const preloads = [...page.matchAll(/<link rel="preload" href="([^"]+)" as="fetch" crossorigin>/g)].map((m) => m[1]);
-  assert.deepEqual(preloads.sort(), ['howzat-first.data', 'howzat.js', 'howzat.wasm']);
+  assert.deepEqual(preloads.sort(), ['howzat.js', 'howzat.wasm']);
   for (const name of ['', 'index.html']) {
     const r = await get(URL + name, { 'Accept-Encoding': 'br' });
     assert.deepEqual(r.headers.link.split(', ').sort(), preloads.map((f) => `<${f}>; rel=preload; as=fetch; crossorigin`),

@@ -212,6 +212,37 @@ test('a still screen asks for no frame and leaves WebGL alone, a change is drawn
 // On a desktop (a mouse, no touch): the page carries the application's title and frame shapes from
 // the build; its protocol answers "not started" until the game is up (the program is held back here);
 // a click is a tap, not full screen; the F key goes in and out of full screen.
+test('the program starts before the splash\'s package is in, and the game launches once it is', async (t) => {
+  const { page, game } = await phonePage(chrome, t);
+  const lines = [];
+  page.on('console', (m) => lines.push(m.text()));
+  let release, asked;
+  const held = new Promise((resolve) => { release = resolve; });
+  const requested = new Promise((resolve) => { asked = resolve; });
+  await page.route('**/howzat-first.data', async (route) => {
+    asked();
+    await held;
+    await route.continue();
+  });
+  await page.goto(URL);
+  await requested;
+  // The engine and the renderer are made without the package (the renderer's quad indices bound),
+  // and the game waits for it to launch.
+  await page.waitForFunction(() => {
+    const gl = document.getElementById('canvas').getContext('webgl');
+    return window.Module.calledRun === true && gl.getParameter(gl.ELEMENT_ARRAY_BUFFER_BINDING) !== null;
+  }, null, { timeout: 120000, polling: 50 });
+  assert.equal(await page.evaluate(() => window.howzatReady), false);
+  release();
+  await page.waitForFunction(() => window.howzatReady === true, null, { timeout: 120000, polling: 50 });
+  const run = (line) => page.evaluate((l) => JSON.parse(window.howzatCommand(l)), line);
+  assert.equal((await run('state')).scene, 'SplashScreen');
+  const log = (await run('log')).lines.map((l) => l.text);
+  const bad = log.concat(lines).filter((l) => /Could not load|cannot|could not/i.test(l));
+  assert.deepEqual(bad, []);
+  assert.deepEqual(game.errors, []);
+});
+
 test('a desktop page: not ready before the game is up, full screen by the F key and not by a click', async (t) => {
   const context = await chrome.browser.newContext({ viewport: { width: 1280, height: 720 } });
   t.after(() => context.close());
