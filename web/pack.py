@@ -5,11 +5,34 @@
 # web/packages.txt names the groups in download order ("[name]" lines) and the files of each; the last
 # group, "game", takes every file not named. A package is its files' bytes one after another (in the
 # listed order, then by name); the table gives, per group in order, its url, size and each file's
-# name and [start, end) in it: [{"group": ..., "url": ..., "size": ..., "files": [[name, start, end]]}].
+# name and [start, end) in it, a picture's also its width and height (so the game can size it before
+# its pixels are decoded): [{"group": ..., "url": ..., "size": ..., "files": [[name, start, end(, w, h)]]}].
 # Same files, same bytes.
 import json
 import os
+import struct
 import sys
+
+
+def picture_size(name, data):
+    """A PNG's or JPEG's width and height from its header, or None (for any other file)."""
+    lower = name.lower()
+    if lower.endswith('.png'):
+        if data[:8] != b'\x89PNG\r\n\x1a\n' or data[12:16] != b'IHDR':
+            sys.exit('pack.py: %s is not a PNG' % name)
+        return list(struct.unpack('>II', data[16:24]))
+    if lower.endswith(('.jpg', '.jpeg')):
+        at = 2
+        while data[:2] == b'\xff\xd8' and at + 9 <= len(data) and data[at] == 0xff:
+            marker = data[at + 1]
+            length = struct.unpack('>H', data[at + 2:at + 4])[0]
+            # A start of frame (not a Huffman or arithmetic table) holds the picture's size.
+            if 0xc0 <= marker <= 0xcf and marker not in (0xc4, 0xc8, 0xcc):
+                height, width = struct.unpack('>HH', data[at + 5:at + 9])
+                return [width, height]
+            at += 2 + length
+        sys.exit('pack.py: %s is not a JPEG with a frame header' % name)
+    return None
 
 
 def pack(group, folder, names, out):
@@ -21,7 +44,7 @@ def pack(group, folder, names, out):
             with open(os.path.join(folder, name), 'rb') as src:
                 data = src.read()
             f.write(data)
-            files.append([name, at, at + len(data)])
+            files.append([name, at, at + len(data)] + (picture_size(name, data) or []))
             at += len(data)
     return {'group': group, 'url': os.path.basename(path), 'size': at, 'files': files}
 

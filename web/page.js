@@ -137,11 +137,19 @@
       decoder.postMessage({id: id, pictures: pictures}, pictures.map(function(p) { return p.bytes; }));
     });
   }
+  // A picture's size, by asset path, from the package table (web/pack.py) once its file is in, and
+  // the splash's from the start: the game sizes a picture by it and reads no file for that, decoded
+  // yet or not, so it launches (and shows the splash) while the splash's package is on its way.
+  window.howzatSizes = {};
+  PACKAGES[0].files.forEach(function(f) {
+    if (f.length === 5) window.howzatSizes['assets/' + f[0]] = [f[3], f[4]];
+  });
   function install(pkg, bytes) {
     Module.FS_createPath('/', 'assets', true, true);
     pkg.files.forEach(function(f) {
       var path = 'assets/' + f[0];
       Module.FS_createDataFile('/assets', f[0], bytes.subarray(f[1], f[2]), true, true, true);
+      if (f.length === 5) window.howzatSizes[path] = [f[3], f[4]];
       var waiting = pending[path] || [];
       delete pending[path];
       waiting.forEach(function(done) { done(); });
@@ -235,32 +243,35 @@
     }
     next();
   }
-  // The splash's package is decoded as soon as it is in, while the program starts.
+  // The splash's package goes in as soon as it and the program are in, and is decoded as soon as it
+  // is in; the game's first frame waits for both (window.howzatFirstReady).
   var first = firstAsked.then(function() {
     return download(PACKAGES[0], function(part) {
       firstPart = part;
       progress();
     });
-  }).then(function(bytes) {
-    return decodePictures(PACKAGES[0], bytes).then(function() { return bytes; });
+  });
+  var firstDecoded = first.then(function(bytes) {
+    return decodePictures(PACKAGES[0], bytes);
   });
   // The menu's package is asked for as soon as the program is compiled (just after its last byte),
   // before the program starts, not after: the network would stand idle through the start and the
   // request's round trip, while the splash waits for the menu. Its files go in after the splash's.
-  var firstDecoded = false, programCompiled = false, menuAsked = false;
+  var splashDecoded = false, programCompiled = false, menuAsked = false;
   var firstIn;
-  var firstInstalled = window.howzatFirstIn = new Promise(function(resolve) { firstIn = resolve; });
+  var firstInstalled = new Promise(function(resolve) { firstIn = resolve; });
+  window.howzatFirstReady = Promise.all([firstInstalled, firstDecoded]);
   first.then(function() {}, function(e) {
     stop('Howzat could not load (' + e.message + '): reload to try again');
     console.log('[howzat] Loading: the first package did not arrive (' + e.message + ')');
   });
   function askForMenu() {
-    if (!firstDecoded || !programCompiled || menuAsked) return;
+    if (!splashDecoded || !programCompiled || menuAsked) return;
     menuAsked = true;
     fetchFrom(1, 2000);
   }
-  first.then(function() {
-    firstDecoded = true;
+  firstDecoded.then(function() {
+    splashDecoded = true;
     askForMenu();
   }, function() {});
 
@@ -271,8 +282,9 @@
     onAbort: function(what) {
       stop('Howzat stopped: ' + what);
     },
-    // The program starts without the splash's files (platform/web/howzat_web.js waits for them before
-    // the game's launch, window.howzatFirstIn): they go in once both are in.
+    // The program starts without the splash's files (platform/web/web.cpp waits for them, and for
+    // their pictures decoded, before the game's first frame: window.howzatFirstReady); they go in once
+    // both are in.
     preRun: [function() {
       first.then(function(bytes) {
         install(PACKAGES[0], bytes);

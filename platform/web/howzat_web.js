@@ -578,21 +578,33 @@ var LibraryHowzat = {
     }
   },
 
-  // The size of a picture the page has decoded (web/page.js): into wh[0], wh[1] and 1, or 0 for none.
+  // The size of a picture the page has decoded (web/page.js), else of one whose file is in and whose
+  // size the package table gives (window.howzatSizes: the page may be decoding it still, or may not
+  // decode it): into wh[0], wh[1] and 1, or 0 for none.
   howzat_page_picture_size: function(path, wh) {
-    var p = (window['howzatDecoded'] || {})[UTF8ToString(path)];
-    if (!p || p['width'] <= 0 || p['height'] <= 0 || p['pixels'].byteLength !== p['width'] * p['height'] * 4) return 0;
-    HEAP32[wh >> 2] = p['width'];
-    HEAP32[(wh >> 2) + 1] = p['height'];
+    var name = UTF8ToString(path);
+    var p = (window['howzatDecoded'] || {})[name], size = (window['howzatSizes'] || {})[name];
+    var w = 0, h = 0;
+    if (p && p['pixels'].byteLength === p['width'] * p['height'] * 4) {
+      w = p['width'];
+      h = p['height'];
+    } else if (size) {
+      w = size[0];
+      h = size[1];
+    }
+    if (!(w > 0 && h > 0)) return 0;
+    HEAP32[wh >> 2] = w;
+    HEAP32[(wh >> 2) + 1] = h;
     return 1;
   },
 
   // A copy of a picture the page has decoded (web/page.js), which keeps it for the next time: its
   // width * height * 4 bytes in memory the caller frees, its size in wh[0], wh[1]; 0 for none.
-  howzat_page_copy_picture__deps: ['malloc', 'howzat_page_picture_size'],
   howzat_page_copy_picture: function(path, wh) {
-    if (!_howzat_page_picture_size(path, wh)) return 0;
-    var p = window['howzatDecoded'][UTF8ToString(path)];
+    var p = (window['howzatDecoded'] || {})[UTF8ToString(path)];
+    if (!p || !(p['width'] > 0 && p['height'] > 0) || p['pixels'].byteLength !== p['width'] * p['height'] * 4) return 0;
+    HEAP32[wh >> 2] = p['width'];
+    HEAP32[(wh >> 2) + 1] = p['height'];
     var rgba = _malloc(p['pixels'].byteLength);
     if (rgba) HEAPU8.set(new Uint8Array(p['pixels']), rgba);
     return rgba;
@@ -642,17 +654,18 @@ var LibraryHowzat = {
     });
   },
 
-  // Runs fn(arg) as howzat_page_next_task does, once the first asset package's files are in the file
-  // system (web/page.js: window.howzatFirstIn, which it resolves then); a page without that promise
-  // has them in already. Never, if the package does not come: the page says so.
-  howzat_page_after_first_files__deps: ['howzat_page_next_task'],
-  howzat_page_after_first_files: function(fn, arg) {
-    var installed = window['howzatFirstIn'];
-    if (!installed || !installed.then) {
+  // Runs fn(arg) as howzat_page_next_task does, once the page's promise window[name] is fulfilled
+  // (web/page.js: howzatFirstReady, the first asset package's files in the file system and its
+  // pictures decoded, or given up on, by the page); at once where the page has no such promise.
+  // Never, if the package does not come: the page says so.
+  howzat_page_after__deps: ['howzat_page_next_task'],
+  howzat_page_after: function(name, fn, arg) {
+    var settled = window[UTF8ToString(name)];
+    if (!settled || !settled.then) {
       _howzat_page_next_task(fn, arg);
       return;
     }
-    installed.then(function() { _howzat_page_next_task(fn, arg); });
+    settled.then(function() { _howzat_page_next_task(fn, arg); });
   },
 
   // Copies count bytes of a picture the page has decoded, from byte at, to dest (the caller's memory);

@@ -44,7 +44,7 @@ unsigned char* howzat_page_copy_picture(const char* path, int* wh);
 int howzat_page_copy_picture_part(const char* path, std::size_t at, std::size_t count, unsigned char* dest);
 int howzat_page_take_context(const EmscriptenWebGLContextAttributes* attrs);
 void howzat_page_next_task(void (*fn)(void*), void* arg);
-void howzat_page_after_first_files(void (*fn)(void*), void* arg);
+void howzat_page_after(const char* promise, void (*fn)(void*), void* arg);
 }
 
 namespace hz {
@@ -76,10 +76,11 @@ class WebPlatform {
   explicit WebPlatform(std::unique_ptr<Application> app) : runner_(std::move(app)), lifecycle_(runner_.app()) {}
 
   // Starts the game in short tasks, one after another and after the program's own, so the page is
-  // not held up long by any: the WebGL context, the engine, the renderer (its shaders), then, once
-  // the first asset package's files are in (the page asks for it after the program), the game's
-  // launch, then the first frame's pictures copied from the page a piece at a time (the first frame
-  // follows in an animation frame). A step that fails logs why and the rest do not run.
+  // not held up long by any: the WebGL context, the engine, the renderer (its shaders), the game's
+  // launch (while the page still fetches the splash's package, which it asks for after the program),
+  // then, once the package is in and its pictures decoded, the first frame's pictures copied from
+  // the page a piece at a time (the first frame follows in an animation frame). A step that fails
+  // logs why and the rest do not run.
   void start();
   bool started() const { return started_; }
   std::string command(const char* line) {
@@ -255,9 +256,10 @@ void WebPlatform::nextStartStep(void* self) {
     p->startStep_ = step;
   }
   if (p->startStep_ >= static_cast<int>(std::size(steps))) return;
-  // The launch shows the splash, whose files the steps before it do without.
-  if (steps[p->startStep_] == &WebPlatform::launch) {
-    howzat_page_after_first_files(&WebPlatform::nextStartStep, self);
+  // The first frame needs the splash's package, in and decoded; the steps before it do without (the
+  // launch sizes the splash's picture from the page's package table).
+  if (step != p->startStep_ && steps[p->startStep_] == &WebPlatform::copyAhead) {
+    howzat_page_after("howzatFirstReady", &WebPlatform::nextStartStep, self);
   } else {
     howzat_page_next_task(&WebPlatform::nextStartStep, self);
   }

@@ -212,10 +212,44 @@ test('a still screen asks for no frame and leaves WebGL alone, a change is drawn
 // On a desktop (a mouse, no touch): the page carries the application's title and frame shapes from
 // the build; its protocol answers "not started" until the game is up (the program is held back here);
 // a click is a tap, not full screen; the F key goes in and out of full screen.
-test('the program starts before the splash\'s package is in, and the game launches once it is', async (t) => {
-  const { page, game } = await phonePage(chrome, t);
+// The page asks for the splash's package after the program; the program makes its WebGL context, its
+// engine and its renderer and launches the game meanwhile (the splash sized from the package table),
+// and draws its first frame once the package is in and the page has decoded it.
+test('the program starts and launches the game before the splash\'s package is in, and draws once it is in and decoded', async (t) => {
+  const { page } = await phonePage(chrome, t);
   const lines = [];
   page.on('console', (m) => lines.push(m.text()));
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  // The picture decoder's answers are held until window.__releaseDecoder(); window.__decodesAsked
+  // counts what it was asked.
+  await page.addInitScript(() => {
+    const Real = window.Worker;
+    const held = [];
+    let open = false;
+    window.__decodesAsked = 0;
+    window.__releaseDecoder = () => {
+      open = true;
+      held.splice(0).forEach((deliver) => deliver());
+    };
+    window.Worker = function(url) {
+      const real = new Real(url);
+      const decoder = {
+        onmessage: null,
+        onerror: null,
+        postMessage: (m, moved) => {
+          ++window.__decodesAsked;
+          real.postMessage(m, moved);
+        },
+      };
+      real.onmessage = (e) => {
+        const deliver = () => decoder.onmessage && decoder.onmessage(e);
+        if (open) deliver(); else held.push(deliver);
+      };
+      real.onerror = (e) => decoder.onerror && decoder.onerror(e);
+      return decoder;
+    };
+  });
   let release, asked;
   const held = new Promise((resolve) => { release = resolve; });
   const requested = new Promise((resolve) => { asked = resolve; });
@@ -226,21 +260,22 @@ test('the program starts before the splash\'s package is in, and the game launch
   });
   await page.goto(URL);
   await requested;
-  // The engine and the renderer are made without the package (the renderer's quad indices bound),
-  // and the game waits for it to launch.
-  await page.waitForFunction(() => {
-    const gl = document.getElementById('canvas').getContext('webgl');
-    return window.Module.calledRun === true && gl.getParameter(gl.ELEMENT_ARRAY_BUFFER_BINDING) !== null;
-  }, null, { timeout: 120000, polling: 50 });
+  // Launched with the package held back (the game writes its settings as it launches); no frame.
+  await page.waitForFunction(() => localStorage.length > 0, null, { timeout: 120000, polling: 50 });
   assert.equal(await page.evaluate(() => window.howzatReady), false);
   release();
+  // The package in and handed to the decoder, whose answer is held: still no frame.
+  await page.waitForFunction(() => window.__decodesAsked > 0, null, { timeout: 120000, polling: 50 });
+  assert.equal(await page.evaluate(() => window.howzatReady), false);
+  await page.evaluate(() => window.__releaseDecoder());
   await page.waitForFunction(() => window.howzatReady === true, null, { timeout: 120000, polling: 50 });
   const run = (line) => page.evaluate((l) => JSON.parse(window.howzatCommand(l)), line);
   assert.equal((await run('state')).scene, 'SplashScreen');
+  assert.ok(await page.evaluate(() => 'assets/Splash.jpg' in window.howzatDecoded), 'the page decoded the splash');
   const log = (await run('log')).lines.map((l) => l.text);
   const bad = log.concat(lines).filter((l) => /Could not load|cannot|could not/i.test(l));
   assert.deepEqual(bad, []);
-  assert.deepEqual(game.errors, []);
+  assert.deepEqual(errors, []);
 });
 
 test('a desktop page: not ready before the game is up, full screen by the F key and not by a click', async (t) => {
