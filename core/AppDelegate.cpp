@@ -37,7 +37,7 @@ void registerStateFields(hz::Automation& a) {
   });
   // The names `wait phase` takes: the play screen's phases.
   a.setPhases({std::begin(kPlayPhases), std::end(kPlayPhases)});
-  a.addCommand("bank", [](const std::vector<std::string>&, hz::JsonWriter& j) {
+  a.addCommand("bank", hz::Automation::ReadsOnly, [](const std::vector<std::string>&, hz::JsonWriter& j) {
     // bankJson() is a whole object; splice its members after "ok":true.
     const std::string body = bankJson();
     j.key("levels");

@@ -100,14 +100,6 @@ std::string_view sceneClass(const Node* scene) {
   return scene->className();
 }
 
-// The commands that change nothing in the game (the others count as a change of its controls).
-bool readsOnly(std::string_view command) {
-  for (const char* c : {"tree", "find", "state", "audio", "host", "log", "said", "settings"}) {
-    if (command == c) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 // The protocol's commands, one entry each; backends add theirs to the same table (addCommand).
@@ -116,200 +108,215 @@ Automation::Automation(Engine& engine) : engine_(engine) {
   using Args = std::vector<std::string>;
   commands_ = {
       {"step",
-       [this](const Args& args, JsonWriter& out) {
-         need(args, 1, "step SECONDS");
-         const double s = numberIn(args[1], 0, kMaxStepSeconds, false, "step needs seconds from 0 to 1000000");
-         runFrames(std::llround(s * 60), out);
-       }},
+       {Changes,
+        [this](const Args& args, JsonWriter& out) {
+          need(args, 1, "step SECONDS");
+          const double s = numberIn(args[1], 0, kMaxStepSeconds, false, "step needs seconds from 0 to 1000000");
+          runFrames(std::llround(s * 60), out);
+        }}},
       {"frames",
-       [this](const Args& args, JsonWriter& out) {
-         need(args, 1, "frames N");
-         const double n = numberIn(args[1], 0, kMaxFrames, true, "frames needs a whole number from 0 to 100000000");
-         runFrames(static_cast<long long>(n), out);
-       }},
-      {"down", [this](const Args& args, JsonWriter&) { touch(args); }},
-      {"move", [this](const Args& args, JsonWriter&) { touch(args); }},
-      {"up", [this](const Args& args, JsonWriter&) { touch(args); }},
-      {"tap", [this](const Args& args, JsonWriter&) { touch(args); }},
-      {"tapnode", [this](const Args& args, JsonWriter& out) { tapNode(args, out); }},
+       {Changes,
+        [this](const Args& args, JsonWriter& out) {
+          need(args, 1, "frames N");
+          const double n = numberIn(args[1], 0, kMaxFrames, true, "frames needs a whole number from 0 to 100000000");
+          runFrames(static_cast<long long>(n), out);
+        }}},
+      {"down", {Changes, [this](const Args& args, JsonWriter&) { touch(args); }}},
+      {"move", {Changes, [this](const Args& args, JsonWriter&) { touch(args); }}},
+      {"up", {Changes, [this](const Args& args, JsonWriter&) { touch(args); }}},
+      {"tap", {Changes, [this](const Args& args, JsonWriter&) { touch(args); }}},
+      {"tapnode", {Changes, [this](const Args& args, JsonWriter& out) { tapNode(args, out); }}},
       {"key",
-       [&e](const Args& args, JsonWriter&) {
-         need(args, 1, "key back|N");
-         int code = kKeyBack;
-         if (args[1] != "back") {
-           code = static_cast<int>(
-               numberIn(args[1], 0, kMaxKeyCode, true, "key needs back or a key code from 0 to 100000"));
-         }
-         e.events().keyPressed(code);
-         e.events().keyReleased(code);
-       }},
+       {Changes,
+        [&e](const Args& args, JsonWriter&) {
+          need(args, 1, "key back|N");
+          int code = kKeyBack;
+          if (args[1] != "back") {
+            code = static_cast<int>(
+                numberIn(args[1], 0, kMaxKeyCode, true, "key needs back or a key code from 0 to 100000"));
+          }
+          e.events().keyPressed(code);
+          e.events().keyReleased(code);
+        }}},
       {"press",
-       [this, &e](const Args& args, JsonWriter& out) {
-         need(args, 1, "press KEY");
-         const std::optional<Key> key = keyNamed(args[1]);
-         if (!key) {
-           throw CommandError{"press needs a key: 1 to 4, A to D, Y, N, P, Escape, Backspace, Tab, Shift+Tab, Enter or "
-                              "Space (got " + echo(args[1]) + ")"};
-         }
-         const KeyPress r = e.keys().press(*key);
-         out.key("acted").value(r.acted);
-         out.key("tapped");
-         if (r.tapped.empty()) {
-           out.null();
-         } else {
-           out.value(r.tapped);
-         }
-         writeFocus(out);
-       }},
+       {Changes,
+        [this, &e](const Args& args, JsonWriter& out) {
+          need(args, 1, "press KEY");
+          const std::optional<Key> key = keyNamed(args[1]);
+          if (!key) {
+            throw CommandError{"press needs a key: 1 to 4, A to D, Y, N, P, Escape, Backspace, Tab, Shift+Tab, "
+                               "Enter or Space (got " + echo(args[1]) + ")"};
+          }
+          const KeyPress r = e.keys().press(*key);
+          out.key("acted").value(r.acted);
+          out.key("tapped");
+          if (r.tapped.empty()) {
+            out.null();
+          } else {
+            out.value(r.tapped);
+          }
+          writeFocus(out);
+        }}},
       {"background",
-       [this](const Args& args, JsonWriter&) {
-         need(args, 0, "background");
-         if (!app_ || background_) return;
-         background_ = true;
-         app_->enteredBackground();
-       }},
+       {Changes,
+        [this](const Args& args, JsonWriter&) {
+          need(args, 0, "background");
+          if (!app_ || background_) return;
+          background_ = true;
+          app_->enteredBackground();
+        }}},
       {"foreground",
-       [this](const Args& args, JsonWriter&) {
-         need(args, 0, "foreground");
-         if (!app_ || !background_) return;
-         background_ = false;
-         app_->enteringForeground();
-       }},
+       {Changes,
+        [this](const Args& args, JsonWriter&) {
+          need(args, 0, "foreground");
+          if (!app_ || !background_) return;
+          background_ = false;
+          app_->enteringForeground();
+        }}},
       {"tree",
-       [this, &e](const Args& args, JsonWriter& out) {
-         need(args, 0, "tree");
-         out.key("t").value(now());
-         out.key("scene");
-         if (e.runningScene()) {
-           writeNode(out, *e.runningScene());
-         } else {
-           out.null();
-         }
-         out.key("transition");
-         if (auto tr = e.transition()) {
-           out.beginObject()
-               .key("from")
-               .value(sceneClass(tr->from))
-               .key("to")
-               .value(sceneClass(tr->to))
-               .key("elapsed")
-               .value(roundTime(tr->elapsed))
-               .key("duration")
-               .value(tr->duration)
-               .endObject();
-         } else {
-           out.null();
-         }
-       }},
+       {ReadsOnly,
+        [this, &e](const Args& args, JsonWriter& out) {
+          need(args, 0, "tree");
+          out.key("t").value(now());
+          out.key("scene");
+          if (e.runningScene()) {
+            writeNode(out, *e.runningScene());
+          } else {
+            out.null();
+          }
+          out.key("transition");
+          if (auto tr = e.transition()) {
+            out.beginObject()
+                .key("from")
+                .value(sceneClass(tr->from))
+                .key("to")
+                .value(sceneClass(tr->to))
+                .key("elapsed")
+                .value(roundTime(tr->elapsed))
+                .key("duration")
+                .value(tr->duration)
+                .endObject();
+          } else {
+            out.null();
+          }
+        }}},
       {"find",
-       [this, &e](const Args& args, JsonWriter& out) {
-         need(args, 1, "find PATH");
-         const std::vector<const Node*> found = findAll(e, args[1]);
-         out.key("nodes").beginArray();
-         for (const Node* n : found) writeNode(out, *n);
-         out.endArray();
-       }},
+       {ReadsOnly,
+        [this, &e](const Args& args, JsonWriter& out) {
+          need(args, 1, "find PATH");
+          const std::vector<const Node*> found = findAll(e, args[1]);
+          out.key("nodes").beginArray();
+          for (const Node* n : found) writeNode(out, *n);
+          out.endArray();
+        }}},
       {"state",
-       [this, &e](const Args& args, JsonWriter& out) {
-         need(args, 0, "state");
-         out.key("t").value(now());
-         out.key("scene").value(sceneClass(e.runningScene()));
-         out.key("paused").value(e.paused());
-         out.key("dispatch").value(e.events().enabled());
-         writeFocus(out);
-         out.key("audio")
-             .beginObject()
-             .key("musicVolume")
-             .value(e.audio().musicVolume())
-             .key("effectsVolume")
-             .value(e.audio().effectsVolume())
-             .key("musicPlaying")
-             .value(e.audio().isMusicPlaying())
-             .endObject();
-         out.key("game").beginObject();
-         for (const auto& [name, field] : state_) {
-           out.key(name);
-           field(out);
-         }
-         out.endObject();
-       }},
+       {ReadsOnly,
+        [this, &e](const Args& args, JsonWriter& out) {
+          need(args, 0, "state");
+          out.key("t").value(now());
+          out.key("scene").value(sceneClass(e.runningScene()));
+          out.key("paused").value(e.paused());
+          out.key("dispatch").value(e.events().enabled());
+          writeFocus(out);
+          out.key("audio")
+              .beginObject()
+              .key("musicVolume")
+              .value(e.audio().musicVolume())
+              .key("effectsVolume")
+              .value(e.audio().effectsVolume())
+              .key("musicPlaying")
+              .value(e.audio().isMusicPlaying())
+              .endObject();
+          out.key("game").beginObject();
+          for (const auto& [name, field] : state_) {
+            out.key(name);
+            field(out);
+          }
+          out.endObject();
+        }}},
       {"audio",
-       [&e](const Args& args, JsonWriter& out) {
-         need(args, 0, "audio");
-         out.key("events").beginArray();
-         for (const AudioEvent& ev : e.audio().takeEvents()) {
-           out.beginObject().key("t").value(roundTime(ev.t)).key("op").value(ev.op);
-           if (ev.op == "playEffect") {
-             out.key("file").value(ev.file).key("loop").value(ev.loop);
-             out.key("pitch").value(ev.pitch).key("pan").value(ev.pan);
-             out.key("gain").value(ev.gain).key("id").value(static_cast<std::int64_t>(ev.id));
-           } else if (ev.op == "playMusic") {
-             out.key("file").value(ev.file).key("loop").value(ev.loop);
-           } else if (ev.op == "stopEffect" || ev.op == "pauseEffect" || ev.op == "resumeEffect") {
-             out.key("id").value(static_cast<std::int64_t>(ev.id));
-           } else if (ev.op == "effectsVolume" || ev.op == "musicVolume") {
-             out.key("value").value(ev.value);
-           }
-           out.endObject();
-         }
-         out.endArray();
-       }},
+       {ReadsOnly,
+        [&e](const Args& args, JsonWriter& out) {
+          need(args, 0, "audio");
+          out.key("events").beginArray();
+          for (const AudioEvent& ev : e.audio().takeEvents()) {
+            out.beginObject().key("t").value(roundTime(ev.t)).key("op").value(ev.op);
+            if (ev.op == "playEffect") {
+              out.key("file").value(ev.file).key("loop").value(ev.loop);
+              out.key("pitch").value(ev.pitch).key("pan").value(ev.pan);
+              out.key("gain").value(ev.gain).key("id").value(static_cast<std::int64_t>(ev.id));
+            } else if (ev.op == "playMusic") {
+              out.key("file").value(ev.file).key("loop").value(ev.loop);
+            } else if (ev.op == "stopEffect" || ev.op == "pauseEffect" || ev.op == "resumeEffect") {
+              out.key("id").value(static_cast<std::int64_t>(ev.id));
+            } else if (ev.op == "effectsVolume" || ev.op == "musicVolume") {
+              out.key("value").value(ev.value);
+            }
+            out.endObject();
+          }
+          out.endArray();
+        }}},
       {"host",
-       [&e](const Args& args, JsonWriter& out) {
-         need(args, 0, "host");
-         out.key("calls").beginArray();
-         for (const HostCall& c : e.host().takeCalls()) {
-           out.beginObject().key("t").value(roundTime(c.t)).key("call").value(c.call);
-           if (c.call == "openUrl") {
-             out.key("url").value(c.url);
-           } else {
-             out.key("arg");
-             if (c.arg) {
-               out.value(*c.arg);
-             } else {
-               out.null();
-             }
-           }
-           out.endObject();
-         }
-         out.endArray();
-       }},
+       {ReadsOnly,
+        [&e](const Args& args, JsonWriter& out) {
+          need(args, 0, "host");
+          out.key("calls").beginArray();
+          for (const HostCall& c : e.host().takeCalls()) {
+            out.beginObject().key("t").value(roundTime(c.t)).key("call").value(c.call);
+            if (c.call == "openUrl") {
+              out.key("url").value(c.url);
+            } else {
+              out.key("arg");
+              if (c.arg) {
+                out.value(*c.arg);
+              } else {
+                out.null();
+              }
+            }
+            out.endObject();
+          }
+          out.endArray();
+        }}},
       {"log",
-       [this](const Args& args, JsonWriter& out) {
-         need(args, 0, "log");
-         out.key("lines").beginArray();
-         for (const LogLine& l : log_) out.beginObject().key("t").value(l.t).key("text").value(l.text).endObject();
-         out.endArray();
-         log_.clear();
-       }},
+       {ReadsOnly,
+        [this](const Args& args, JsonWriter& out) {
+          need(args, 0, "log");
+          out.key("lines").beginArray();
+          for (const LogLine& l : log_) out.beginObject().key("t").value(l.t).key("text").value(l.text).endObject();
+          out.endArray();
+          log_.clear();
+        }}},
       {"said",
-       [&e](const Args& args, JsonWriter& out) {
-         need(args, 0, "said");
-         out.key("lines").beginArray();
-         for (const std::string& line : e.controls().takeAnnouncements()) out.value(line);
-         out.endArray();
-       }},
+       {ReadsOnly,
+        [&e](const Args& args, JsonWriter& out) {
+          need(args, 0, "said");
+          out.key("lines").beginArray();
+          for (const std::string& line : e.controls().takeAnnouncements()) out.value(line);
+          out.endArray();
+        }}},
       {"settings",
-       [&e](const Args& args, JsonWriter& out) {
-         need(args, 0, "settings");
-         out.key("values").beginObject();
-         for (const auto& [k, v] : e.settings().values()) {
-           out.key(k);
-           if (const float* f = std::get_if<float>(&v)) {
-             out.value(*f);
-           } else {
-             out.value(std::get<bool>(v));
-           }
-         }
-         out.endObject();
-         out.key("flushes").value(e.settings().flushCount());
-       }},
-      {"wait", [this](const Args& args, JsonWriter& out) { wait(args, out); }},
+       {ReadsOnly,
+        [&e](const Args& args, JsonWriter& out) {
+          need(args, 0, "settings");
+          out.key("values").beginObject();
+          for (const auto& [k, v] : e.settings().values()) {
+            out.key(k);
+            if (const float* f = std::get_if<float>(&v)) {
+              out.value(*f);
+            } else {
+              out.value(std::get<bool>(v));
+            }
+          }
+          out.endObject();
+          out.key("flushes").value(e.settings().flushCount());
+        }}},
+      {"wait", {Changes, [this](const Args& args, JsonWriter& out) { wait(args, out); }}},
       {"quit",
-       [this](const Args& args, JsonWriter&) {
-         need(args, 0, "quit");
-         quit_ = true;
-       }},
+       {Changes,
+        [this](const Args& args, JsonWriter&) {
+          need(args, 0, "quit");
+          quit_ = true;
+        }}},
   };
 }
 
@@ -350,7 +357,9 @@ void Automation::removeStateField(std::string_view name) {
   if (auto it = state_.find(name); it != state_.end()) state_.erase(it);
 }
 
-void Automation::addCommand(std::string name, Command command) { commands_[std::move(name)] = std::move(command); }
+void Automation::addCommand(std::string name, Effect effect, Command command) {
+  commands_[std::move(name)] = {effect, std::move(command)};
+}
 
 void Automation::writeNode(JsonWriter& out, const Node& n) const {
   out.beginObject();
@@ -562,9 +571,9 @@ std::string Automation::execute(std::string_view line) {
   try {
     const auto it = commands_.find(args[0]);
     if (it == commands_.end()) throw CommandError{"unknown command: " + echo(args[0])};
-    // A command may change anything the controls show, but those that only read.
-    if (!readsOnly(args[0])) engine_.controls().changed();
-    it->second(args, body);
+    // A command may change anything the controls show, but one that only reads.
+    if (it->second.effect == Changes) engine_.controls().changed();
+    it->second.run(args, body);
   } catch (const CommandError& e) {
     out.beginObject().key("ok").value(false).key("error").value(e.message).endObject();
     return out.str();

@@ -5,7 +5,7 @@
 //   a.setFrameRunner([&] { engine.tick(1.0 / 60); });
 //   a.setApplication(&app);
 //   a.addStateField("CurrentQuestion", [](hz::JsonWriter& j) { j.value(CurrentQuestion); });
-//   a.addCommand("bank", [](const auto& args, hz::JsonWriter& j) { ... });
+//   a.addCommand("bank", hz::Automation::ReadsOnly, [](const auto& args, hz::JsonWriter& j) { ... });
 //   std::string reply = a.execute("tap 512 384");   // {"ok":true}
 //   a.execute("wait shown VantoraPopup/homeButton 10");  // frames until that node is shown, at most 10 s
 //
@@ -40,6 +40,9 @@ class Automation {
   struct CommandError {
     std::string message;
   };
+  // What a command may do to the game: any command but one that only reads counts as a change of
+  // what the engine's controls show (engine/controls.h), which are then looked at afresh.
+  enum Effect { Changes, ReadsOnly };
 
   explicit Automation(Engine& engine);
   ~Automation();
@@ -54,7 +57,7 @@ class Automation {
 
   void addStateField(std::string name, StateField field);
   void removeStateField(std::string_view name);
-  void addCommand(std::string name, Command command);
+  void addCommand(std::string name, Effect effect, Command command);
   // The names the game's "phase" state field takes; `wait phase` refuses any other at once.
   void setPhases(std::vector<std::string> names) { phases_ = std::move(names); }
 
@@ -94,7 +97,11 @@ class Automation {
   Application* app_ = nullptr;
   std::function<void()> runFrame_;
   std::map<std::string, StateField, std::less<>> state_;
-  std::map<std::string, Command, std::less<>> commands_;
+  struct Entry {
+    Effect effect;
+    Command run;
+  };
+  std::map<std::string, Entry, std::less<>> commands_;
   struct LogLine {
     double t;
     std::string text;

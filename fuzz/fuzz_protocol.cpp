@@ -193,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     e.buildDrawList(list);
   });
   automation.addStateField("frames", [&](hz::JsonWriter& j) { j.value(frames); });
-  automation.addCommand("echo", [](const std::vector<std::string>& args, hz::JsonWriter& j) {
+  automation.addCommand("echo", hz::Automation::ReadsOnly, [](const std::vector<std::string>& args, hz::JsonWriter& j) {
     if (args.size() < 2) throw hz::Automation::CommandError{"usage: echo WORD..."};
     j.key("args").beginArray();
     for (std::size_t i = 1; i < args.size(); ++i) j.value(args[i]);

@@ -25,7 +25,7 @@ Headless::Headless(HeadlessOptions options, std::unique_ptr<Application> app)
   a.setFrameRunner([this] { frame(); });
   // The rendering driver replaces these with the real ones.
   for (const char* name : {"screenshot", "renderstats"}) {
-    a.addCommand(name, [name](const std::vector<std::string>&, JsonWriter&) {
+    a.addCommand(name, Automation::ReadsOnly, [name](const std::vector<std::string>&, JsonWriter&) {
       throw Automation::CommandError{std::string(name) + " needs the picture: start howzat-headless with --render"};
     });
   }

@@ -49,7 +49,7 @@ OffscreenRenderer::OffscreenRenderer(Headless& platform, std::string* error, Ren
     platform_.frame();
     present();
   });
-  a.addCommand("screenshot", [this](const std::vector<std::string>& args, JsonWriter& out) {
+  a.addCommand("screenshot", Automation::ReadsOnly, [this](const std::vector<std::string>& args, JsonWriter& out) {
     if (args.size() != 2) throw Automation::CommandError{"screenshot needs a file name"};
     const Image img = capture();
     std::string why;
@@ -74,8 +74,8 @@ OffscreenRenderer::~OffscreenRenderer() {
     auto gone = [](const std::vector<std::string>&, JsonWriter&) {
       throw Automation::CommandError{"no renderer"};
     };
-    a.addCommand("screenshot", gone);
-    a.addCommand("renderstats", gone);
+    a.addCommand("screenshot", Automation::ReadsOnly, gone);
+    a.addCommand("renderstats", Automation::ReadsOnly, gone);
   }
   presenter_.reset();
   if (window_) {

@@ -43,7 +43,8 @@ void Runner::stop() {
 
 void Runner::addRenderStats(std::function<const RenderStats&()> figures, const Redraw& frames) {
   engine_->automation().addCommand(
-      "renderstats", [figures = std::move(figures), &frames](const std::vector<std::string>&, JsonWriter& out) {
+      "renderstats", Automation::ReadsOnly,
+      [figures = std::move(figures), &frames](const std::vector<std::string>&, JsonWriter& out) {
         writeRenderStats(out, figures(), frames);
       });
 }

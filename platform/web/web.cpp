@@ -351,7 +351,7 @@ bool WebPlatform::makeEngine() {
     engine().tick(1.0 / 60);
     step_->draw();
   });
-  a.addCommand("timescale", [this](const std::vector<std::string>& args, JsonWriter& out) {
+  a.addCommand("timescale", Automation::Changes, [this](const std::vector<std::string>& args, JsonWriter& out) {
     int n = 0;
     const std::string& s = args.size() == 2 ? args[1] : std::string();
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);

@@ -53,10 +53,11 @@ class ButtonApp : public Application {
       return true;
     };
     e.automation().addStateField("taps", [this](JsonWriter& j) { j.value(taps); });
-    e.automation().addCommand("count", [this](const std::vector<std::string>& args, JsonWriter& j) {
-      taps += static_cast<int>(args.size()) - 1;
-      j.key("taps").value(taps);
-    });
+    e.automation().addCommand("count", Automation::Changes,
+                              [this](const std::vector<std::string>& args, JsonWriter& j) {
+                                taps += static_cast<int>(args.size()) - 1;
+                                j.key("taps").value(taps);
+                              });
     e.settings().setFloat("adScaleRation", 1.0f);
     e.settings().flush();
     e.runWithScene(scene);
@@ -446,6 +447,40 @@ TEST(ProtocolWait, RunsFramesUntilTheConditionHoldsOrTheLimit) {
   EXPECT_EQ(out[8], R"x({"ok":false,"error":"wait needs a limit from 0 to 1000000 seconds (got 2000000)"})x");
   EXPECT_TRUE(has(out[9], "a path is names joined by /"));
   EXPECT_TRUE(has(out[10], R"("t":3.25,")")) << "the failed waits ran their frames: " << out[10];
+}
+
+// A command that only reads leaves the engine's kept controls as they are (the tests poll `state`
+// every few frames); every other command counts as a change of them, the backend's and the game's
+// commands by what they were added as.
+TEST(Protocol, CommandsThatOnlyReadKeepTheControlsAndEveryOtherCountsAsAChange) {
+  HeadlessOptions opt;
+  opt.assets = HOWZAT_TEST_ASSET_DIR;
+  Headless h(opt, std::make_unique<ButtonApp>());
+  ASSERT_TRUE(h.launch());
+  struct Case {
+    const char* line;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"tree", false},          {"find button", false},
+      {"state", false},         {"audio", false},
+      {"host", false},          {"log", false},
+      {"said", false},          {"settings", false},
+      {"renderstats", false},   {"screenshot a.png", false},
+      {"step 0", true},         {"frames 1", true},
+      {"tap 1 1", true},        {"down 1 1", true},
+      {"move 2 2", true},       {"up 2 2", true},
+      {"tapnode button", true}, {"key 12", true},
+      {"press Tab", true},      {"background", true},
+      {"foreground", true},     {"wait shown button 0", true},
+      {"count a", true},        {"quit", true},
+  };
+  for (const Case& c : cases) {
+    h.engine().controls().groups();
+    const std::uint64_t before = h.engine().controls().revision();
+    h.command(c.line);
+    EXPECT_EQ(h.engine().controls().revision() != before, c.changes) << c.line;
+  }
 }
 
 TEST(Protocol, PictureCommandsWithoutTheRendererSayWhatTheyNeed) {
