@@ -173,7 +173,9 @@ double Engine::nextFrameIn() const {
   double next = kNever;
   for (const TimerEntry& t : timers_) {
     if (t.dead || !t.node->running()) continue;
-    next = std::min(next, std::max(0.0, t.interval - t.elapsed - kTimeEpsilon));
+    // A call runs once its time is within kTimeEpsilon of its interval (stepTimers): a loop woken at
+    // the interval's very end is past that by the epsilon, clear of the rounding of the time played.
+    next = std::min(next, std::max(0.0, t.interval - t.elapsed));
   }
   for (const ActionEntry& e : actions_) {
     if (e.dead || !e.node->running()) continue;

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/action.h"
 #include "engine/assets.h"
@@ -167,9 +168,11 @@ class WebPlatform {
   int timescale_ = 1;
   // The animation frame asked for, and the timeout that will ask for one (0: none).
   long frameRequest_ = 0, wakeTimeout_ = 0;
-  // When the last frame started and ended, and when the timeout wakes the loop (page clock, ms;
-  // infinite: never).
-  double lastFrameMs_ = 0, lastFrameEndMs_ = 0, wakeAtMs_ = kNever;
+  // The time the last frame played the game up to, when it ended, and when the loop is to wake
+  // (page clock, ms; infinite: never).
+  double lastTickMs_ = 0, lastFrameEndMs_ = 0, wakeAtMs_ = kNever;
+  // The frame asked for was asked by the timeout, at wakeAtMs_.
+  bool timedWake_ = false;
   DrawList scratch_;
   bool contextLost_ = false;
   // Set by the events after which the canvas's size may differ (the window's resize, which turning
@@ -505,7 +508,7 @@ void WebPlatform::catchUp() {
 void WebPlatform::wakeIfChanged() {
   if (!started_ || frameRequest_ != 0) return;
   engine().buildDrawList(scratch_);
-  const double due = lastFrameMs_ + engine().nextFrameIn() / timescale_ * 1000;
+  const double due = lastTickMs_ + engine().nextFrameIn() / timescale_ * 1000;
   if (!sameDrawList(scratch_, step_->redraw().shown()) || due < wakeAtMs_) wake();
 }
 
@@ -520,21 +523,27 @@ void WebPlatform::sleep() {
   if (wait <= engine().frameInterval()) {
     wake();
   } else if (wait < kNever) {
-    wakeAtMs_ = lastFrameMs_ + wait * 1000;
+    wakeAtMs_ = lastTickMs_ + wait * 1000;
     // The timeout asks for the animation frame in which the change is drawn.
     wakeTimeout_ = emscripten_set_timeout(
         [](void* self) {
           auto* p = static_cast<WebPlatform*>(self);
           p->wakeTimeout_ = 0;
+          p->timedWake_ = true;
           p->wake();
         },
-        wait * 1000, this);
+        std::max(0.0, wakeAtMs_ - emscripten_get_now()), this);
   }
 }
 
 void WebPlatform::frame(double nowMs) {
   frameRequest_ = 0;
-  lastFrameMs_ = emscripten_get_now();
+  // The frame the timeout asked for plays the game up to the time planned at least: after a quiet
+  // spell the browser may give its first animation frame the time of the display's refresh before
+  // the request, which would play the sleep a little short and leave the change it slept until to
+  // one more frame.
+  if (std::exchange(timedWake_, false)) nowMs = std::max(nowMs, wakeAtMs_);
+  lastTickMs_ = nowMs;
   resize();
   if (lifecycle_.inBackground()) {
     // Nothing advances while hidden, and the time away is not played on return.

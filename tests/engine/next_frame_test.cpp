@@ -231,23 +231,28 @@ TEST_F(NextFrameTest, ASleepingLoopPlaysTheWholeTimeItSleptAndDrawsEachChangeAtO
   FrameStep step(eng());
   double now = 100, last = now;
   int drawn = 0, woken = 0;
-  while (now < 110) {
-    step.tick(now);
-    last = now;
-    ++woken;
-    if (step.changed()) {
-      step.drawn();
-      ++drawn;
+  // The loop wakes just when it planned to (a browser's frame after the sleep is given that time),
+  // then a little late, as a timer does: each step is drawn in the one frame it woke for.
+  for (const double late : {0.0, 0.004}) {
+    const double until = now + 60;
+    drawn = woken = 0;
+    while (now < until) {
+      step.tick(now);
+      last = now;
+      ++woken;
+      if (step.changed()) {
+        step.drawn();
+        ++drawn;
+      }
+      const double wait = step.sleep();
+      ASSERT_LT(wait, kNever);
+      now += std::max(kFrame, wait + late);
     }
-    const double wait = step.sleep();
-    ASSERT_LT(wait, kNever);
-    // The loop wakes a little late, as a timer does.
-    now += std::max(kFrame, wait + 0.004);
+    EXPECT_EQ(woken, drawn) << "woken " << late << " s late, a frame that changed nothing";
   }
-  EXPECT_EQ(ticks, 5);
+  EXPECT_EQ(ticks, 60);
   EXPECT_NEAR(eng().time(), kFrame + (last - 100), 1e-6) << "every second slept was played";
-  EXPECT_EQ(drawn, 6) << "the first frame and one per step";
-  EXPECT_LE(woken, 12);
+  EXPECT_EQ(drawn, 30) << "one frame a step";
 
   // A gap the loop did not plan, a stall, is still capped.
   step.tick(now);

@@ -106,7 +106,8 @@ test('a lost game: the browser back closes the lock popup, a wrong answer, quit 
 });
 
 // Runs in the page before the game: counts the WebGL calls that draw (clears and draws) and the
-// animation frames the game asks for, and offers __watchFrames([n, command, quiet, ms, untilDrawn]):
+// animation frames the game asks for, offers __watchGameFrames(n) (below) and __watchFrames([n, command,
+// quiet, ms, untilDrawn]):
 // runs the protocol command, then watches at least n animation frames and at least ms of page time
 // (untilDrawn: and on until a frame has called WebGL, for at most 60 s), each frame seen after the
 // game's own (its callback was asked for first); resolves with the game's renderstats, the WebGL
@@ -123,10 +124,35 @@ function watchInit() {
     };
   }
   const request = window.requestAnimationFrame.bind(window);
+  // The game's frames as they run: the WebGL calls each made.
+  window.__gameRan = [];
   window.requestAnimationFrame = (callback) => {
-    if (!callback.watching) ++window.__gameFrames;
-    return request(callback);
+    if (callback.watching) return request(callback);
+    ++window.__gameFrames;
+    return request((time) => {
+      const gl = window.__glCalls;
+      callback(time);
+      window.__gameRan.push(window.__glCalls - gl);
+      window.__gameRanWatch?.();
+    });
   };
+  // Resolves once n of the game's animation frames have called WebGL, asking for no animation frame
+  // itself (the browser's compositor idles between the game's frames, as with no one watching): the
+  // game's frames asked for since the call, the WebGL calls of each frame run and all the calls made,
+  // and the game's renderstats and countdown at the start and the end.
+  window.__watchGameFrames = (n) => new Promise((resolve) => {
+    const stats = () => JSON.parse(window.howzatCommand('renderstats'));
+    const countdown = () => JSON.parse(window.howzatCommand('state')).game?.countdown;
+    const start = { ...stats(), countdown: countdown(), asked: window.__gameFrames, gl: window.__glCalls };
+    const from = window.__gameRan.length;
+    window.__gameRanWatch = () => {
+      const ran = window.__gameRan.slice(from);
+      if (ran.filter((calls) => calls > 0).length < n) return;
+      window.__gameRanWatch = null;
+      resolve({ start, ran, asked: window.__gameFrames - start.asked, gl: window.__glCalls - start.gl,
+                end: { ...stats(), countdown: countdown() } });
+    };
+  });
   window.__watchFrames = ([n, command, quiet, ms = 0, untilDrawn = false]) => new Promise((resolve) => {
     const seen = [];
     const stats = () => ({
@@ -159,14 +185,19 @@ test('a still screen asks for no frame and leaves WebGL alone, a change is drawn
   const drawnAt = await startGame(game);
   await game.waitTime(drawnAt + 10);  // the question waits for its answer, the count at rest
   assert.equal((await game.cmd('timescale 1')).ok, true);
+  // The sleep planned at the faster time scale ends early, once: the window starts after a count has
+  // fallen at this one.
+  const count = (await game.cmd('state')).game.countdown;
+  await game.waitFor((c) => window.__hz.run('state').game.countdown < c, count, 'a count at a time scale of 1');
 
-  // At least two and a half seconds of the waiting play screen (at least 120 animation frames), and on
-  // until a frame has drawn, with no command between their first and last: the count falls every
-  // 2 s of game time; the game wakes only for those counts, asking for their frames itself, draws
+  // At least four and a half seconds of the waiting play screen (at least 120 animation frames), and
+  // on until a frame has drawn, with no command between their first and last: the count falls every
+  // 2 s of game time; the game wakes only for those counts, asking for one frame each itself (the
+  // frame it wakes for plays the game up to the count, whatever time the browser gives it), draws
   // each count once and makes WebGL calls only in the frames it draws. (The window is timed by the
-  // page's clock, not counted in frames, and waits for the first count: a loaded machine wakes the
-  // game late, and game time does not count a wake's lateness, so a count may fall after 2.5 s.)
-  const still = await page.evaluate((a) => window.__watchFrames(a), [120, '', true, 2500, true]);
+  // page's clock, not counted in frames, and waits for a count: a loaded machine wakes the game
+  // late, and game time does not count a wake's lateness, so a count may fall later.)
+  const still = await page.evaluate((a) => window.__watchFrames(a), [120, '', true, 4500, true]);
   const last = still.seen[still.seen.length - 1];
   const asked = last.asked - still.start.asked;
   const drawn = last.framesDrawn - still.start.framesDrawn;
@@ -175,14 +206,25 @@ test('a still screen asks for no frame and leaves WebGL alone, a change is drawn
   const frames = still.seen.length;
   assert.ok(drawn >= 1 && drawn === falls,
             `${drawn} of ${frames} still frames drawn while the count fell ${falls} times (one frame a count)`);
-  assert.ok(asked <= drawn + 1, `${asked} animation frames asked for by the still game in ${frames}, ${drawn} drawn`);
+  assert.ok(asked <= drawn, `${asked} animation frames asked for by the still game in ${frames}, ${drawn} drawn`);
   assert.ok(ticked <= drawn + 2, `${ticked} game frames run in ${frames} still animation frames, ${drawn} drawn ` +
                                  '(one for the last command)');
   let glFrames = 0;
   for (let i = 1; i < still.seen.length; ++i) glFrames += still.seen[i].gl !== still.seen[i - 1].gl ? 1 : 0;
   assert.ok(glFrames <= drawn + 1, `WebGL called in ${glFrames} frames, ${drawn} drawn`);
   console.log(`# figure still question, animation frames the game asked for in ${(still.ms / 1000).toFixed(1)} s: ${asked}, ${drawn} drawn ` +
-              `(target one a count, and one for the command just before) ${asked <= drawn + 1 ? 'met' : 'MISSED'}`);
+              `(target one a count) ${asked <= drawn ? 'met' : 'MISSED'}`);
+
+  // The same still screen with no animation frame asked for but the game's, so the browser's
+  // compositor idles between counts (and may stamp the frame the game wakes for with a time before it
+  // asked): two counts, each drawn in the one frame the game asked for, and no WebGL call outside them.
+  const quiet = await page.evaluate((n) => window.__watchGameFrames(n), 2);
+  assert.equal(quiet.start.countdown - quiet.end.countdown, 2, 'two counts fell');
+  assert.equal(quiet.end.framesDrawn - quiet.start.framesDrawn, 2, 'each count drawn once');
+  assert.deepEqual(quiet.ran.map((calls) => calls > 0), [true, true],
+                   `each animation frame the still game ran drew a count (WebGL calls of each: ${quiet.ran})`);
+  assert.equal(quiet.asked, 2, 'one animation frame asked for a count');
+  assert.equal(quiet.gl, quiet.ran.reduce((a, b) => a + b, 0), 'no WebGL call outside the game\'s frames');
 
   // The pause button, tapped between two frames: the very next frame draws the popup.
   const tapped = await page.evaluate((a) => window.__watchFrames(a), [3, 'tapnode pauseButton']);
