@@ -262,6 +262,7 @@ void Engine::stepActions(double dt) {
     }
     if (a->step(dt) >= 0) {
       actions_[i].dead = true;
+      buried_ = true;
       controls_.changed();  // a node's count of actions changed
     }
   }
@@ -271,8 +272,10 @@ void Engine::stepActions(double dt) {
 
 void Engine::stepParticles(double dt) {
   ++iterating_;
-  const std::vector<ParticleSystem*> now = particles_;
-  for (ParticleSystem* p : now) {
+  // The systems as the frame began (an update may add or remove some), in a list kept from frame to
+  // frame.
+  stepping_.assign(particles_.begin(), particles_.end());
+  for (ParticleSystem* p : stepping_) {
     if (std::find(particles_.begin(), particles_.end(), p) != particles_.end()) p->update(dt);
   }
   --iterating_;
@@ -289,7 +292,8 @@ void Engine::stepTransition(double dt) {
 }
 
 void Engine::compact() {
-  if (iterating_ > 0) return;
+  if (iterating_ > 0 || !buried_) return;
+  buried_ = false;
   std::erase_if(actions_, [](const ActionEntry& e) { return e.dead; });
   std::erase_if(timers_, [](const TimerEntry& e) { return e.dead; });
 }
@@ -428,6 +432,7 @@ void Engine::stopActions(const Node* node) {
   for (auto& e : actions_) {
     if (e.node == node && !e.dead) {
       e.dead = true;
+      buried_ = true;
       e.action->cancel();
       controls_.changed();
     }
@@ -439,6 +444,7 @@ void Engine::stopAction(const Node* node, const Action* action) {
   for (auto& e : actions_) {
     if (e.node == node && e.action.get() == action && !e.dead) {
       e.dead = true;
+      buried_ = true;
       e.action->cancel();
       controls_.changed();
     }
@@ -465,14 +471,14 @@ void Engine::addTimer(Node* node, std::string key, std::function<void()> fn, dou
 
 void Engine::removeTimer(const Node* node, std::string_view key) {
   for (auto& t : timers_) {
-    if (t.node == node && t.key == key) t.dead = true;
+    if (t.node == node && t.key == key) t.dead = buried_ = true;
   }
   compact();
 }
 
 void Engine::removeTimers(const Node* node) {
   for (auto& t : timers_) {
-    if (t.node == node) t.dead = true;
+    if (t.node == node) t.dead = buried_ = true;
   }
   compact();
 }

@@ -260,8 +260,10 @@ class Engine {
   std::vector<ActionEntry> actions_;
   std::vector<TimerEntry> timers_;
   std::vector<ParticleSystem*> particles_;
+  std::vector<ParticleSystem*> stepping_;  // stepParticles()'s copy of particles_
   mutable DrawList scratch_;  // a particle system's quads, to tell where it draws
   int iterating_ = 0;
+  bool buried_ = false;  // an action or timer was marked dead since compact() last removed them
 
   std::map<std::string, std::optional<ParticleConfig>, std::less<>> particleConfigs_;
   std::function<std::uint32_t()> random_;
