@@ -2,6 +2,7 @@
 // touch dispatch, the home button and the back key.
 #include "play/Playarea.h"
 
+#include <algorithm>
 #include <string>
 
 #include "bank/QuestionBank.h"
@@ -136,13 +137,24 @@ bool Playarea::init() {
   a.addStateField("musicSoundId", [this](hz::JsonWriter& j) { j.value(musicSoundId); });
   a.addStateField("ringToneSoundId", [this](hz::JsonWriter& j) { j.value(ringToneSoundId); });
   a.addStateField("phase", [this](hz::JsonWriter& j) { j.value(Phase()); });
-  // Each control of the screen and of an open popup, and whether a tap on its centre acts on it now.
+  // Each control of the screen and of an open popup, and whether a tap on its centre acts on it now:
+  // the engine's kept groups while this is the running screen (its own and its popups', looked at
+  // again only after a change), a look of its own while it is not (fading away).
   a.addStateField("controls", [this](hz::JsonWriter& j) {
-    std::vector<hz::ControlGroup> groups;
-    describeControls(groups);
-    hz::engine().controls().fill(groups);
+    hz::Controls& controls = hz::engine().controls();
+    const auto ours = [this](const hz::ControlGroup& g) {
+      return g.layer == this || (g.layer && g.layer->parent() == this);
+    };
+    const std::vector<hz::ControlGroup>* groups = &controls.groups();
+    std::vector<hz::ControlGroup> own;
+    if (std::none_of(groups->begin(), groups->end(), ours)) {
+      describeControls(own);
+      controls.fill(own);
+      groups = &own;
+    }
     j.beginObject();
-    for (const hz::ControlGroup& g : groups) {
+    for (const hz::ControlGroup& g : *groups) {
+      if (!ours(g)) continue;
       for (const hz::Control& c : g.controls) j.key(c.id).value(c.takesTap);
     }
     j.endObject();

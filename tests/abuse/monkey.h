@@ -39,6 +39,7 @@
 #include "core/GameState.h"
 #include "engine/controls.h"
 #include "engine/engine.h"
+#include "engine/json.h"
 #include "engine/log.h"
 #include "platform/headless/headless.h"
 #include "play/Playarea.h"
@@ -141,12 +142,37 @@ class Monkey {
   void compareControls() {
     hz::Controls& controls = engine().controls();
     const std::string kept = describe(controls.groups());
+    // The play screen's `controls` state field answers from the kept controls as well.
+    const std::string field = playControlsField();
     controls.changed();
-    const std::string fresh = describe(controls.groups());
+    const std::vector<hz::ControlGroup>& now = controls.groups();
+    const std::string fresh = describe(now);
     if (kept != fresh && badControls_.empty()) {
       badControls_ = "at " + std::to_string(engine().time()) + " s the kept controls were\n    " + kept +
                      "\n  a fresh look gives\n    " + fresh;
     }
+    if (field.empty()) return;
+    hz::JsonWriter j;
+    j.beginObject();
+    for (const hz::ControlGroup& g : now) {
+      for (const hz::Control& c : g.controls) j.key(c.id).value(c.takesTap);
+    }
+    j.endObject();
+    if (field != j.str() && badControls_.empty()) {
+      badControls_ = "at " + std::to_string(engine().time()) + " s the state's controls were\n    " + field +
+                     "\n  a fresh look gives\n    " + j.str();
+    }
+  }
+
+  // The `controls` field of `state` on the running play screen (an object of true and false, no
+  // object inside), or "" on any other screen.
+  std::string playControlsField() {
+    const std::string state = platform_->command("state");
+    if (state.find(R"("scene":"Playarea")") == std::string::npos) return {};
+    const std::size_t at = state.find(R"("controls":{)");
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + std::string_view(R"("controls":)").size();
+    return state.substr(from, state.find('}', from) + 1 - from);
   }
 
   static bool isTouch(const std::string& line) {
