@@ -33,6 +33,7 @@ void Label::setString(std::string_view text) {
   if (text == text_) return;
   text_ = std::string(text);
   relayout();
+  changed();  // what a reader of the screen is told; its box alone is a move (Node::setContentSize)
 }
 
 void Label::setDimensions(Size box) {
@@ -67,7 +68,6 @@ void Label::relayout() {
     layout_.appliedSize = style_.size;
   }
   Node::setContentSize({layout_.width, layout_.height});
-  changed();
 }
 
 namespace {

@@ -32,14 +32,15 @@ std::string describe(const std::vector<ControlGroup>& groups) {
   return o.str();
 }
 
-// A screen: a layer with a heading, a button on a panel, a slider whose opacity decides whether the
-// button acts (the group reads it), a cover whose swallowing listener starts switched off, and a
-// decoration the controls do not depend on.
+// A screen: a layer with a heading, a button on a panel, a link (a label that takes taps) near the
+// right edge, a slider whose opacity decides whether the button acts (the group reads it), a cover
+// whose swallowing listener starts switched off, and a decoration the controls do not depend on.
 struct Screen {
   Layer* layer = nullptr;
   Node* panel = nullptr;
   Node* button = nullptr;
   Label* heading = nullptr;
+  Label* link = nullptr;
   Node* slider = nullptr;
   Node* decoration = nullptr;
   std::shared_ptr<TouchListener> cover;
@@ -58,6 +59,10 @@ class ControlsTest : public test::EngineTest {
     s.button->setPosition(200, 200);
     s.heading = Label::createWithTTF("One", "Cricket.ttf", 30);
     s.layer->addChild(s.heading);
+    s.link = Label::createWithTTF("More", "Cricket.ttf", 30);
+    s.link->setAnchor({0, 0});
+    s.link->setPosition(900, 50);
+    s.layer->addChild(s.link);
     s.slider = s.layer->addChild(Node::create());
     s.decoration = s.layer->addChild(Node::create());
     s.decoration->setContentSize({10, 10});
@@ -77,6 +82,12 @@ class ControlsTest : public test::EngineTest {
       c.name = "Go";
       c.picks = s.open && s.slider->opacity() > 128;
       g.controls.push_back(c);
+      Control link;
+      link.id = "link";
+      link.node = s.link;
+      link.name = s.link->string();
+      link.picks = true;
+      g.controls.push_back(link);
     });
     frames(2);
   }
@@ -124,6 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"button_hidden", [](Screen& s) { s.button->setVisible(false); }, 1},
         Change{"panel_hidden", [](Screen& s) { s.panel->setVisible(false); }, 1},
         Change{"heading_text", [](Screen& s) { s.heading->setString("Two"); }, 1},
+        Change{"link_text", [](Screen& s) { s.link->setString("Less"); }, 1},
+        // A label's box alone is a move: it counts for a control's label, whose centre it places.
+        Change{"link_box_widened_past_the_edge", [](Screen& s) { s.link->setDimensions({400, 40}); }, 1},
+        Change{"link_font_grown_past_the_edge", [](Screen& s) { s.link->setFontSize(200); }, 1},
         // Each action below makes its change midway, in a frame where it only goes on.
         Change{"panel_moved_off_screen_by_an_action",
                [](Screen& s) { s.panel->runAction(act::moveTo(1.0, {5000, 0})); }, 20},
@@ -143,6 +158,23 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"covering_listener_switched_on", [](Screen& s) { s.cover->setEnabled(true); }, 1},
         Change{"dispatch_switched_off", [](Screen& s) { s.layer->engine().events().setEnabled(false); }, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The heading's words are all the controls read of it: its box, alignment and size may change, and
+// the groups stay as they were, and right.
+TEST_F(ControlsTest, ALabelsBoxAloneIsNoChangeWhereTheControlsReadOnlyItsText) {
+  look(1);
+  const std::uint64_t revision = eng().controls().revision();
+  s.heading->setDimensions({600, 200});
+  s.heading->setAlignment(HAlign::Right, VAlign::Bottom);
+  s.heading->setFontSize(50);
+  s.heading->setOverflowShrink(true);
+  look(1);
+  EXPECT_EQ(eng().controls().revision(), revision) << "the heading's box changed nothing the controls report";
+  EXPECT_EQ(kept(), fresh());
+  s.heading->setString("Two");
+  look(1);
+  EXPECT_NE(eng().controls().revision(), revision) << "its text is a change";
+}
 
 TEST_F(ControlsTest, WhatTheControlsDoNotDependOnMovesWithoutAChange) {
   const std::uint64_t revision = eng().controls().revision();
