@@ -3,8 +3,10 @@
 // protocol, at the game's own speed: from the touch on Play through the fade to the play screen, the
 // question's reveal and a lifeline (the audience poll, or the one named) taken and shown. Every animation frame the page
 // asks for is recorded: the work done in it, and, for a frame asked for by the frame before it (the
-// game moving, not waking from a sleep), the time since that frame. Prints the percentiles of both,
-// the worst frames and the page's long tasks.
+// game moving, not waking from a sleep), the time since that frame, both as the page's clock saw the
+// callback start and by the frames' own timestamps (the display frame each was made for, so a
+// display frame missed shows as a gap of two). Prints the percentiles of these, the worst frames and
+// the page's long tasks.
 //
 //   HOWZAT_WEB_URL=http://127.0.0.1:PORT/ node tests/web/measure_frames.mjs [RUNS] [poll|phone|fifty]
 import fs from 'node:fs';
@@ -36,14 +38,14 @@ function recordFrames() {
   const request = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) => {
     const chained = inFrame;
-    return request((now) => {
+    return request((stamp) => {
       const start = performance.now();
       inFrame = true;
       try {
-        callback(now);
+        callback(stamp);
       } finally {
         inFrame = false;
-        if (window.__recording) window.__frames.push({ start, work: performance.now() - start, chained });
+        if (window.__recording) window.__frames.push({ start, stamp, work: performance.now() - start, chained });
       }
     });
   };
@@ -94,14 +96,20 @@ try {
       return { frames: window.__frames, longTasks: window.__longTasks };
     });
     const work = frames.map((f) => f.work);
-    const gaps = [];
-    for (let i = 1; i < frames.length; ++i) if (frames[i].chained) gaps.push(frames[i].start - frames[i - 1].start);
+    const gaps = [], stamped = [];
+    for (let i = 1; i < frames.length; ++i) {
+      if (!frames[i].chained) continue;
+      gaps.push(frames[i].start - frames[i - 1].start);
+      stamped.push(frames[i].stamp - frames[i - 1].stamp);
+    }
     const worst = frames.map((f, i) => ({ i, ...f })).sort((a, b) => b.work - a.work).slice(0, 5);
     console.log(`run ${run} (${LIFELINE}): CPU slowed 4x, ${PHONE.viewport.width} x ${PHONE.viewport.height} @${PHONE.deviceScaleFactor}, ` +
                 `load average ${load}: ${frames.length} frames, ${gaps.length} following one another`);
     console.log(`  frame to frame: median ${f1(percentile(gaps, 50))} ms, 99th percentile ${f1(percentile(gaps, 99))} ms, ` +
                 `worst ${f1(Math.max(...gaps))} ms; over 17 ms: ${gaps.filter((g) => g > 17).length}, ` +
                 `over 25 ms: ${gaps.filter((g) => g > 25).length}`);
+    console.log(`  by the frames' timestamps: 99th percentile ${f1(percentile(stamped, 99))} ms, ` +
+                `worst ${f1(Math.max(...stamped))} ms; over 17 ms: ${stamped.filter((g) => g > 17).length}`);
     console.log(`  work in a frame: median ${f1(percentile(work, 50))} ms, 99th percentile ${f1(percentile(work, 99))} ms, ` +
                 `worst ${worst.map((w) => `${f1(w.work)} ms (frame ${w.i})`).join(', ')}`);
     console.log(`  long tasks (start ms, duration ms): ${JSON.stringify(longTasks)}`);
