@@ -598,18 +598,6 @@ var LibraryHowzat = {
     return 1;
   },
 
-  // A copy of a picture the page has decoded (web/page.js), which keeps it for the next time: its
-  // width * height * 4 bytes in memory the caller frees, its size in wh[0], wh[1]; 0 for none.
-  howzat_page_copy_picture: function(path, wh) {
-    var p = (window['howzatDecoded'] || {})[UTF8ToString(path)];
-    if (!p || !(p['width'] > 0 && p['height'] > 0) || p['pixels'].byteLength !== p['width'] * p['height'] * 4) return 0;
-    HEAP32[wh >> 2] = p['width'];
-    HEAP32[(wh >> 2) + 1] = p['height'];
-    var rgba = _malloc(p['pixels'].byteLength);
-    if (rgba) HEAPU8.set(new Uint8Array(p['pixels']), rgba);
-    return rgba;
-  },
-
   // Whether the context the page made as the program downloaded (HowzatPage.makeEarlyContext) has
   // the attributes the program asks for (an EmscriptenWebGLContextAttributes): 1 if it does, and the
   // program's request then returns it; 0 if there is none or it differs, and then the canvas is

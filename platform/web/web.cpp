@@ -41,7 +41,6 @@ void howzat_page_canvas_origin(double* xy);
 void howzat_page_mirror(const char* json);
 void howzat_page_say(const char* text);
 int howzat_page_picture_size(const char* path, int* wh);
-unsigned char* howzat_page_copy_picture(const char* path, int* wh);
 int howzat_page_copy_picture_part(const char* path, std::size_t at, std::size_t count, unsigned char* dest);
 int howzat_page_take_context(const EmscriptenWebGLContextAttributes* attrs);
 void howzat_page_next_task(void (*fn)(void*), void* arg);
@@ -186,9 +185,8 @@ class WebPlatform {
   struct Copy {
     std::string file;
     Image image;
+    std::size_t at = 0;  // bytes copied so far
   };
-  // A piece of the picture being copied, on its way from the page (kept from piece to piece).
-  std::unique_ptr<unsigned char[]> piece_;
   bool listed_ = false;
   std::vector<std::string> toCopy_;
   std::optional<Copy> copying_;
@@ -368,16 +366,15 @@ bool WebPlatform::makeEngine() {
 }
 
 std::optional<Image> WebPlatform::copyFromPage(std::string_view file) const {
+  const std::string path = runner_.engine().assets().root() + "/" + std::string(file);
   int wh[2] = {0, 0};
-  unsigned char* rgba =
-      howzat_page_copy_picture((runner_.engine().assets().root() + "/" + std::string(file)).c_str(), wh);
-  if (!rgba) return std::nullopt;
+  if (!howzat_page_picture_size(path.c_str(), wh)) return std::nullopt;
   Image img;
   img.width = wh[0];
   img.height = wh[1];
-  // Copied (not filled with zeros first and then written over: the vector fills a byte at a time).
-  img.rgba.assign(rgba, rgba + static_cast<std::size_t>(wh[0]) * static_cast<std::size_t>(wh[1]) * 4);
-  std::free(rgba);
+  // Straight into the picture's own memory: one copy, not the page's into a buffer and that again.
+  img.rgba.resize(static_cast<std::size_t>(wh[0]) * static_cast<std::size_t>(wh[1]) * 4);
+  if (!howzat_page_copy_picture_part(path.c_str(), 0, img.rgba.size(), img.rgba.data())) return std::nullopt;
   return img;
 }
 
@@ -413,19 +410,15 @@ bool WebPlatform::copyAhead() {
     }
   }
   if (copying_) {
-    // Each piece through the same small buffer: the page's pixels are not first copied whole into
-    // memory of their own, and the picture's are not filled with zeros to be written over (the
-    // vector fills a byte at a time).
+    // Each piece straight from the page into the picture's own memory.
     Image& img = copying_->image;
-    const std::size_t size = static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height) * 4;
-    const std::size_t at = img.rgba.size();
-    const std::size_t n = std::min(kPiece, size - at);
+    const std::size_t n = std::min(kPiece, img.rgba.size() - copying_->at);
     const std::string path = engine().assets().root() + "/" + copying_->file;
-    if (!howzat_page_copy_picture_part(path.c_str(), at, n, piece_.get())) {
+    if (!howzat_page_copy_picture_part(path.c_str(), copying_->at, n, img.rgba.data() + copying_->at)) {
       copying_.reset();  // the first frame asks for it itself (copyFromPage)
     } else {
-      img.rgba.insert(img.rgba.end(), piece_.get(), piece_.get() + n);
-      if (img.rgba.size() == size) {
+      copying_->at += n;
+      if (copying_->at == img.rgba.size()) {
         copied_.emplace(std::move(copying_->file), std::move(img));
         copying_.reset();
       }
@@ -438,8 +431,7 @@ bool WebPlatform::copyAhead() {
     if (howzat_page_picture_size((engine().assets().root() + "/" + c.file).c_str(), wh)) {
       c.image.width = wh[0];
       c.image.height = wh[1];
-      c.image.rgba.reserve(static_cast<std::size_t>(wh[0]) * static_cast<std::size_t>(wh[1]) * 4);
-      if (!piece_) piece_.reset(new unsigned char[kPiece]);
+      c.image.rgba.resize(static_cast<std::size_t>(wh[0]) * static_cast<std::size_t>(wh[1]) * 4);
       copying_ = std::move(c);
     }
   }
@@ -447,7 +439,6 @@ bool WebPlatform::copyAhead() {
     stepAgain_ = true;
     return true;
   }
-  piece_.reset();
   started_ = true;
   wake();
   return true;
