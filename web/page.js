@@ -191,19 +191,19 @@
   }
 
   // The bar shows how much of the first frame's files (the program and the splash's package) has
-  // come. It moves by a transform, which the compositor draws (a width would lay the page out and
-  // paint it again in every frame of its transition, on the main thread the program starts on), and
-  // the words change with each whole tenth.
+  // come, in tenths, as its words do: the page is drawn again ten times in all, not in every frame of
+  // the load (a frame of the page at a phone's pixels is a long one for its GPU, which decodes the
+  // splash and takes the game's first pictures meanwhile). It moves by a transform, which needs no
+  // layout.
   var programPart = 0, firstPart = 0, shownTenth = -1;
   function progress() {
     if (stopped) return;
     var part = (programPart * PROGRAM_SIZE + firstPart * PACKAGES[0].size) / (PROGRAM_SIZE + PACKAGES[0].size);
-    fill.style.transform = 'scaleX(' + part.toFixed(3) + ')';
     var tenth = Math.floor(part * 10);
-    if (tenth !== shownTenth) {
-      shownTenth = tenth;
-      status.textContent = 'Loading ' + tenth * 10 + '%';
-    }
+    if (tenth === shownTenth) return;
+    shownTenth = tenth;
+    fill.style.transform = 'scaleX(' + tenth / 10 + ')';
+    status.textContent = 'Loading ' + tenth * 10 + '%';
   }
   // The program comes first, the splash's package once most of the program is in: the program's
   // compile, the runtime's start and the game's engine and renderer then run while the package comes
