@@ -412,6 +412,45 @@ test('without the page\'s picture decoder the game decodes its pictures itself',
   }
 });
 
+// The decoder reads a JPEG back through a 2D canvas, a PNG through WebGL (which premultiplies
+// nothing): a JPEG's bytes are the ones WebGL would have read back.
+test('the page\'s decoder gives a JPEG\'s pixels as WebGL reads them back', async (t) => {
+  const { page, game } = await phonePage(chrome, t);
+  await game.open(URL);
+  await game.waitScene('MainScreen');
+  await game.waitFor(() => 'assets/QZM_Bg_Main.jpg' in window.howzatDecoded, null, 'the menu\'s pictures decoded');
+  const compared = await page.evaluate(async () => {
+    const table = JSON.parse(document.getElementById('howzat-packages').textContent);
+    const g = new OffscreenCanvas(1, 1).getContext('webgl', { alpha: true, premultipliedAlpha: false, antialias: false,
+                                                            depth: false, stencil: false });
+    g.bindTexture(g.TEXTURE_2D, g.createTexture());
+    g.texParameteri(g.TEXTURE_2D, g.TEXTURE_MIN_FILTER, g.NEAREST);
+    g.texParameteri(g.TEXTURE_2D, g.TEXTURE_MAG_FILTER, g.NEAREST);
+    g.pixelStorei(g.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+    g.pixelStorei(g.UNPACK_COLORSPACE_CONVERSION_WEBGL, g.NONE);
+    const out = {};
+    for (const pkg of table.slice(0, 2)) {
+      const bytes = new Uint8Array(await (await fetch(pkg.url)).arrayBuffer());
+      for (const f of pkg.files.filter((file) => /\.jpe?g$/i.test(file[0]))) {
+        const bitmap = await createImageBitmap(new Blob([bytes.slice(f[1], f[2])]),
+                                               { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+        g.texImage2D(g.TEXTURE_2D, 0, g.RGBA, g.RGBA, g.UNSIGNED_BYTE, bitmap);
+        g.bindFramebuffer(g.FRAMEBUFFER, g.createFramebuffer());
+        g.framebufferTexture2D(g.FRAMEBUFFER, g.COLOR_ATTACHMENT0, g.TEXTURE_2D, g.getParameter(g.TEXTURE_BINDING_2D), 0);
+        const webgl = new Uint8Array(bitmap.width * bitmap.height * 4);
+        g.readPixels(0, 0, bitmap.width, bitmap.height, g.RGBA, g.UNSIGNED_BYTE, webgl);
+        const decoded = new Uint8Array(window.howzatDecoded['assets/' + f[0]].pixels);
+        let differing = decoded.length === webgl.length ? 0 : -1;
+        for (let i = 0; differing >= 0 && i < webgl.length; ++i) if (decoded[i] !== webgl[i]) ++differing;
+        out[f[0]] = differing;
+      }
+    }
+    return out;
+  });
+  assert.deepEqual(compared, { 'Splash.jpg': 0, 'QZM_Bg_Main.jpg': 0 });
+  assert.deepEqual(game.errors, []);
+});
+
 // The page makes the WebGL context while the program downloads (making it is a long step of a slow
 // phone's start); the program takes it when it has the attributes the program asks for, else it makes
 // its own on a fresh canvas, which the page's frame and input follow.
