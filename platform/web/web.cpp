@@ -185,8 +185,10 @@ class WebPlatform {
   struct Copy {
     std::string file;
     Image image;
-    std::size_t at = 0;  // bytes copied so far
+    std::size_t size = 0;  // the picture's bytes, width * height * 4
   };
+  // A piece of the picture being copied, on its way from the page (kept from piece to piece).
+  std::unique_ptr<unsigned char[]> piece_;
   bool listed_ = false;
   std::vector<std::string> toCopy_;
   std::optional<Copy> copying_;
@@ -365,6 +367,24 @@ bool WebPlatform::makeEngine() {
   return true;
 }
 
+namespace {
+
+// A copy from the page in pieces of this many bytes at most.
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+// Appends bytes [at, at + count) of a picture the page decoded to `rgba`, through `piece` (kPiece
+// bytes; count no more): a vector grown by resize() first fills its new bytes with zeros one at a
+// time (libc++ at -Oz: 80-110 ms at 4x for the splash's 3.9 MB, in a profile), where an inserted range
+// is one bulk copy. False when the page has no such pixels.
+bool appendFromPage(const std::string& path, std::size_t at, std::size_t count, unsigned char* piece,
+                    std::vector<unsigned char>& rgba) {
+  if (!howzat_page_copy_picture_part(path.c_str(), at, count, piece)) return false;
+  rgba.insert(rgba.end(), piece, piece + count);
+  return true;
+}
+
+}  // namespace
+
 std::optional<Image> WebPlatform::copyFromPage(std::string_view file) const {
   const std::string path = runner_.engine().assets().root() + "/" + std::string(file);
   int wh[2] = {0, 0};
@@ -372,9 +392,12 @@ std::optional<Image> WebPlatform::copyFromPage(std::string_view file) const {
   Image img;
   img.width = wh[0];
   img.height = wh[1];
-  // Straight into the picture's own memory: one copy, not the page's into a buffer and that again.
-  img.rgba.resize(static_cast<std::size_t>(wh[0]) * static_cast<std::size_t>(wh[1]) * 4);
-  if (!howzat_page_copy_picture_part(path.c_str(), 0, img.rgba.size(), img.rgba.data())) return std::nullopt;
+  const std::size_t size = static_cast<std::size_t>(wh[0]) * static_cast<std::size_t>(wh[1]) * 4;
+  img.rgba.reserve(size);
+  const std::unique_ptr<unsigned char[]> piece(new unsigned char[std::min(kPiece, size)]);
+  for (std::size_t at = 0; at < size; at += kPiece) {
+    if (!appendFromPage(path, at, std::min(kPiece, size - at), piece.get(), img.rgba)) return std::nullopt;
+  }
   return img;
 }
 
@@ -399,7 +422,6 @@ bool WebPlatform::copyAhead() {
   // A piece of a copy in each step: a backdrop's 4 MB copied in one task held the page up for tens of
   // ms on a slow phone (measured while the build's memcpy still copied a byte at a time; with bulk
   // memory a piece is a few ms there, the whole a long task still on the slowest).
-  constexpr std::size_t kPiece = std::size_t{1} << 20;
   if (!listed_) {
     listed_ = true;
     engine().buildDrawList(scratch_);
@@ -410,15 +432,13 @@ bool WebPlatform::copyAhead() {
     }
   }
   if (copying_) {
-    // Each piece straight from the page into the picture's own memory.
     Image& img = copying_->image;
-    const std::size_t n = std::min(kPiece, img.rgba.size() - copying_->at);
+    const std::size_t n = std::min(kPiece, copying_->size - img.rgba.size());
     const std::string path = engine().assets().root() + "/" + copying_->file;
-    if (!howzat_page_copy_picture_part(path.c_str(), copying_->at, n, img.rgba.data() + copying_->at)) {
+    if (!appendFromPage(path, img.rgba.size(), n, piece_.get(), img.rgba)) {
       copying_.reset();  // the first frame asks for it itself (copyFromPage)
     } else {
-      copying_->at += n;
-      if (copying_->at == img.rgba.size()) {
+      if (img.rgba.size() == copying_->size) {
         copied_.emplace(std::move(copying_->file), std::move(img));
         copying_.reset();
       }
@@ -431,7 +451,9 @@ bool WebPlatform::copyAhead() {
     if (howzat_page_picture_size((engine().assets().root() + "/" + c.file).c_str(), wh)) {
       c.image.width = wh[0];
       c.image.height = wh[1];
-      c.image.rgba.resize(static_cast<std::size_t>(wh[0]) * static_cast<std::size_t>(wh[1]) * 4);
+      c.size = static_cast<std::size_t>(wh[0]) * static_cast<std::size_t>(wh[1]) * 4;
+      c.image.rgba.reserve(c.size);
+      if (!piece_) piece_.reset(new unsigned char[kPiece]);
       copying_ = std::move(c);
     }
   }
@@ -439,6 +461,7 @@ bool WebPlatform::copyAhead() {
     stepAgain_ = true;
     return true;
   }
+  piece_.reset();
   started_ = true;
   wake();
   return true;
