@@ -261,8 +261,7 @@ void Engine::stepActions(double dt) {
       a->start(actions_[i].node);
     }
     if (a->step(dt) >= 0) {
-      actions_[i].dead = true;
-      buried_ = true;
+      bury(actions_[i]);
       controls_.changed();  // a node's count of actions changed
     }
   }
@@ -431,8 +430,7 @@ Action* Engine::addAction(Node* node, std::unique_ptr<Action> action) {
 void Engine::stopActions(const Node* node) {
   for (auto& e : actions_) {
     if (e.node == node && !e.dead) {
-      e.dead = true;
-      buried_ = true;
+      bury(e);
       e.action->cancel();
       controls_.changed();
     }
@@ -443,8 +441,7 @@ void Engine::stopActions(const Node* node) {
 void Engine::stopAction(const Node* node, const Action* action) {
   for (auto& e : actions_) {
     if (e.node == node && e.action.get() == action && !e.dead) {
-      e.dead = true;
-      buried_ = true;
+      bury(e);
       e.action->cancel();
       controls_.changed();
     }
@@ -471,14 +468,14 @@ void Engine::addTimer(Node* node, std::string key, std::function<void()> fn, dou
 
 void Engine::removeTimer(const Node* node, std::string_view key) {
   for (auto& t : timers_) {
-    if (t.node == node && t.key == key) t.dead = buried_ = true;
+    if (t.node == node && t.key == key) bury(t);
   }
   compact();
 }
 
 void Engine::removeTimers(const Node* node) {
   for (auto& t : timers_) {
-    if (t.node == node) t.dead = buried_ = true;
+    if (t.node == node) bury(t);
   }
   compact();
 }

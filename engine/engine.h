@@ -264,6 +264,12 @@ class Engine {
   mutable DrawList scratch_;  // a particle system's quads, to tell where it draws
   int iterating_ = 0;
   bool buried_ = false;  // an action or timer was marked dead since compact() last removed them
+  // Marks an action or timer entry dead, for compact() to remove.
+  template <class Entry>
+  void bury(Entry& e) {
+    e.dead = true;
+    buried_ = true;
+  }
 
   std::map<std::string, std::optional<ParticleConfig>, std::less<>> particleConfigs_;
   std::function<std::uint32_t()> random_;

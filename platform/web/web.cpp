@@ -185,7 +185,6 @@ class WebPlatform {
   struct Copy {
     std::string file;
     Image image;
-    std::size_t size = 0;  // the picture's bytes, width * height * 4
   };
   // A piece of the picture being copied, on its way from the page (kept from piece to piece).
   std::unique_ptr<unsigned char[]> piece_;
@@ -372,6 +371,11 @@ namespace {
 // A copy from the page in pieces of this many bytes at most.
 constexpr std::size_t kPiece = std::size_t{1} << 20;
 
+// The bytes of a picture's pixels.
+std::size_t rgbaBytes(int width, int height) {
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+}
+
 // Appends bytes [at, at + count) of a picture the page decoded to `rgba`, through `piece` (kPiece
 // bytes; count no more): a vector grown by resize() first fills its new bytes with zeros one at a
 // time (libc++ at -Oz: 80-110 ms at 4x for the splash's 3.9 MB, in a profile), where an inserted range
@@ -392,7 +396,7 @@ std::optional<Image> WebPlatform::copyFromPage(std::string_view file) const {
   Image img;
   img.width = wh[0];
   img.height = wh[1];
-  const std::size_t size = static_cast<std::size_t>(wh[0]) * static_cast<std::size_t>(wh[1]) * 4;
+  const std::size_t size = rgbaBytes(wh[0], wh[1]);
   img.rgba.reserve(size);
   const std::unique_ptr<unsigned char[]> piece(new unsigned char[std::min(kPiece, size)]);
   for (std::size_t at = 0; at < size; at += kPiece) {
@@ -433,12 +437,13 @@ bool WebPlatform::copyAhead() {
   }
   if (copying_) {
     Image& img = copying_->image;
-    const std::size_t n = std::min(kPiece, copying_->size - img.rgba.size());
+    const std::size_t size = rgbaBytes(img.width, img.height);
+    const std::size_t n = std::min(kPiece, size - img.rgba.size());
     const std::string path = engine().assets().root() + "/" + copying_->file;
     if (!appendFromPage(path, img.rgba.size(), n, piece_.get(), img.rgba)) {
       copying_.reset();  // the first frame asks for it itself (copyFromPage)
     } else {
-      if (img.rgba.size() == copying_->size) {
+      if (img.rgba.size() == size) {
         copied_.emplace(std::move(copying_->file), std::move(img));
         copying_.reset();
       }
@@ -451,8 +456,7 @@ bool WebPlatform::copyAhead() {
     if (howzat_page_picture_size((engine().assets().root() + "/" + c.file).c_str(), wh)) {
       c.image.width = wh[0];
       c.image.height = wh[1];
-      c.size = static_cast<std::size_t>(wh[0]) * static_cast<std::size_t>(wh[1]) * 4;
-      c.image.rgba.reserve(c.size);
+      c.image.rgba.reserve(rgbaBytes(wh[0], wh[1]));
       if (!piece_) piece_.reset(new unsigned char[kPiece]);
       copying_ = std::move(c);
     }
