@@ -6,8 +6,13 @@
 //
 // decodePng() works on bytes and reports why it failed; loadImage() reads the asset and turns any
 // failure into one log line naming the file and an empty image.
+//
+// Pixels a platform keeps elsewhere (the browser page's own decoded copy) come as an image with no
+// `rgba` but a `rows` function, which copies a band of rows out when asked: a renderer uploads them
+// a band at a time, and the picture is never copied whole into memory here.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,9 +25,19 @@ namespace hz {
 
 struct Image {
   int width = 0, height = 0;
-  std::vector<unsigned char> rgba;  // width * height * 4 bytes
+  std::vector<unsigned char> rgba;  // width * height * 4 bytes, or none where `rows` gives them
+  // Copies `count` rows from row `first` (width * 4 bytes each, top to bottom) to `dest`; false when
+  // the pixels are no longer there.
+  std::function<bool(int first, int count, unsigned char* dest)> rows;
+  // Every alpha is 255, as the decoder knows (a JPEG's): nothing to premultiply or look for.
+  bool opaque = false;
 
   bool empty() const { return width <= 0 || height <= 0; }
+  // Whether it holds all of its pixels, or a way to have them.
+  bool whole() const {
+    return !empty() && (rgba.empty() ? static_cast<bool>(rows)
+                                     : rgba.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  }
 };
 
 // Pictures larger than this on either side are refused as corrupt: the game's art stays well within

@@ -55,8 +55,7 @@ Image Pictures::pixels(std::uint32_t id) {
   if (e.broken) return {};
   if (decoded_.take) {
     if (std::optional<Image> given = decoded_.take(assets_.fileOf(e.picture.name));
-        given && given->width == e.picture.width && given->height == e.picture.height &&
-        given->rgba.size() == static_cast<std::size_t>(given->width) * given->height * 4) {
+        given && given->width == e.picture.width && given->height == e.picture.height && given->whole()) {
       return std::move(*given);
     }
   }

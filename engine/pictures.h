@@ -43,7 +43,8 @@ class Pictures {
   Image pixels(std::uint32_t id);
   std::size_t count() const { return entries_.size(); }
   // Pictures by the asset folder's file name ("Splash.jpg"): the size of one it holds, and its
-  // pixels (8-bit RGBA, not premultiplied), which it may hand over only once.
+  // pixels (8-bit RGBA, not premultiplied; held, or given a band of rows at a time: engine/image.h),
+  // which it may hand over only once.
   struct DecodedSource {
     std::function<std::optional<ImageSize>(std::string_view file)> size;
     std::function<std::optional<Image>(std::string_view file)> take;

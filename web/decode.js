@@ -3,7 +3,10 @@
 // (web/page.js hands them to the game, which then decodes none of them itself).
 //
 //   worker.postMessage({id, pictures: [{path, type, bytes: ArrayBuffer}]})
-//   -> {id, pictures: [{path, width, height, pixels: ArrayBuffer}]}   (those that decoded)
+//   -> {id, pictures: [{path, width, height, pixels: ArrayBuffer, opaque}]}   (those that decoded)
+//
+// `opaque`: every pixel's alpha is 255 (a JPEG's always is), so the game's renderer has nothing to
+// premultiply or look for in it.
 //
 // The pixels are the file's own: no premultiplying and no colour-space conversion, neither when the
 // browser decodes the file nor when WebGL takes the picture in and reads it back (or, for a JPEG,
@@ -58,6 +61,14 @@ function opaquePixelsOf(bitmap) {
   return new Uint8Array(c.getImageData(0, 0, bitmap.width, bitmap.height).data.buffer);
 }
 
+// Whether every pixel's alpha is 255, looked at here, off the page's main thread.
+function allOpaque(pixels) {
+  for (var i = 3; i < pixels.length; i += 4) {
+    if (pixels[i] !== 255) return false;
+  }
+  return true;
+}
+
 function decode(picture) {
   // A JPEG has no alpha: every texel is opaque.
   var opaque = /\.jpe?g$/i.test(picture.path);
@@ -70,7 +81,8 @@ function decode(picture) {
       } finally {
         bitmap.close();
       }
-      return pixels && {path: picture.path, width: w, height: h, pixels: pixels.buffer};
+      return pixels && {path: picture.path, width: w, height: h, pixels: pixels.buffer,
+                        opaque: opaque || allOpaque(pixels)};
     }, function() { return null; });
 }
 

@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <span>
 #include <tuple>
@@ -100,6 +101,9 @@ constexpr int kReachMargin = 2;
 constexpr std::uint64_t kIdleRenders = 120;
 // A picture of one colour is kept as a block this many texels a side, padding aside.
 constexpr int kUniformInside = 2;
+// Pixels a platform keeps elsewhere (Image::rows) are copied out and uploaded in bands of rows of
+// up to this many bytes.
+constexpr std::size_t kBandBytes = std::size_t{1} << 20;
 // Times in a row the atlases start again soon after the last, each leaving twice the room for what comes
 // next; beyond that a page grows instead.
 constexpr int kMostSoonAgain = 3;
@@ -816,13 +820,13 @@ struct GlesRenderer::Impl {
     Image img;
     if (!uniformPictures[id]) {
       img = pictures.pixels(id);
-      if (img.empty() || img.rgba.size() < static_cast<std::size_t>(img.width) * img.height * 4) return nullptr;
+      if (!img.whole()) return nullptr;
     }
     // A picture of one colour all over samples the same from a small block of that colour: it takes
     // the block's room and is drawn from the block's middle, pixel for pixel as the whole would be.
-    if (uniformPictures[id] || uniform(img)) {
-      if (!uniformPictures[id]) std::memcpy(uniformColours[id].data(), img.rgba.data(), 4);
+    if (uniformPictures[id] || uniform(img, &uniformColours[id])) {
       uniformPictures[id] = true;
+      img.rows = nullptr;
       img.rgba.resize(std::size_t{kUniformInside} * kUniformInside * 4);
       for (std::size_t i = 0; i < img.rgba.size(); i += 4) std::memcpy(&img.rgba[i], uniformColours[id].data(), 4);
       img.width = img.height = kUniformInside;
@@ -842,7 +846,13 @@ struct GlesRenderer::Impl {
       page = place(w, h, &x, &y);
       if (page < 0) return nullptr;
     }
-    const bool opaque = uploadPadded(page, x, y, img);
+    bool opaque = false;
+    if (!uploadPadded(page, x, y, img, &opaque)) {
+      // Its room in the page stays taken until the atlases start again.
+      log("Renderer: the pixels of picture \"%s\" could not be had as it was uploaded; it is not drawn",
+          pictures.byId(id).name.c_str());
+      return nullptr;
+    }
     const Page& p = *pages[static_cast<std::size_t>(page)];
     if (pictureSlots.size() <= id) pictureSlots.resize(id + 1);
     Slot& slot = pictureSlots[id];
@@ -860,32 +870,73 @@ struct GlesRenderer::Impl {
     return &slot;
   }
 
-  // Whether every pixel of a picture larger than the block it would take is the same.
-  static bool uniform(const Image& img) {
-    const std::size_t pixels = static_cast<std::size_t>(img.width) * img.height;
-    if (pixels <= static_cast<std::size_t>(kUniformInside) * kUniformInside) return false;
-    const unsigned char* px = img.rgba.data();
-    // Two pixels at a time (the 1280 x 768 veil is scanned whole).
+  // A picture's pixels a band of rows at a time: all its rows in one band where it holds them, in
+  // place; where the platform keeps them (Image::rows), bands of up to kBandBytes copied into memory
+  // of the band's own, so a big picture is never copied whole.
+  class Bands {
+   public:
+    explicit Bands(const Image& img)
+        : img_(img),
+          stride_(static_cast<std::size_t>(img.width) * 4),
+          rows_(img.rgba.empty() ? std::clamp(static_cast<int>(kBandBytes / stride_), 1, img.height) : img.height) {
+      // Not filled (each band is copied over it): a vector's zero fill is a byte at a time at -Oz.
+      if (img.rgba.empty()) band_.reset(new unsigned char[stride_ * static_cast<std::size_t>(rows_)]);
+    }
+    // Rows in a band.
+    int rows() const { return rows_; }
+    // Rows [first, first + count), count at most rows(), to read or change; nullptr when the
+    // platform no longer has them.
+    unsigned char* get(int first, int count) {
+      if (!band_) return const_cast<unsigned char*>(img_.rgba.data()) + static_cast<std::size_t>(first) * stride_;
+      return img_.rows(first, count, band_.get()) ? band_.get() : nullptr;
+    }
+
+   private:
+    const Image& img_;
+    std::size_t stride_;
+    int rows_;
+    std::unique_ptr<unsigned char[]> band_;
+  };
+
+  // Whether every pixel of a picture larger than the block it would take is the same, the colour then
+  // in *colour. Its first row is looked at alone first: a picture that is not one colour mostly shows
+  // it there, before a whole band of pixels kept elsewhere is copied. False when the pixels cannot be
+  // had (the upload then says so).
+  static bool uniform(const Image& img, std::array<unsigned char, 4>* colour) {
+    if (static_cast<std::size_t>(img.width) * img.height <= static_cast<std::size_t>(kUniformInside) * kUniformInside) {
+      return false;
+    }
+    Bands bands(img);
     std::uint64_t pair = 0;
-    std::memcpy(&pair, px, 4);
-    std::memcpy(reinterpret_cast<unsigned char*>(&pair) + 4, px, 4);
+    for (int first = 0, n = 1; first < img.height; first += n, n = std::min(bands.rows(), img.height - first)) {
+      const unsigned char* px = bands.get(first, n);
+      if (!px) return false;
+      if (first == 0) {
+        std::memcpy(colour->data(), px, 4);
+        std::memcpy(&pair, px, 4);
+        std::memcpy(reinterpret_cast<unsigned char*>(&pair) + 4, px, 4);
+      }
+      if (!allOf(px, static_cast<std::size_t>(img.width) * n, pair)) return false;
+    }
+    return true;
+  }
+
+  // Whether each of `count` pixels has the colour of which `pair` holds two.
+  static bool allOf(const unsigned char* px, std::size_t count, std::uint64_t pair) {
+    // Two pixels at a time (the 1280 x 768 veil is scanned whole).
     std::size_t i = 0;
-    for (; i + 2 <= pixels; i += 2) {
+    for (; i + 2 <= count; i += 2) {
       std::uint64_t two = 0;
       std::memcpy(&two, px + i * 4, 8);
       if (two != pair) return false;
     }
-    return i == pixels || std::memcmp(px + i * 4, px, 4) == 0;
+    return i == count || std::memcmp(px + i * 4, &pair, 4) == 0;
   }
 
-  // Premultiplies the picture where it lies and uploads it with its padding at (x, y): the picture
-  // itself straight from the decoded pixels, then the four padding edges, so no second copy of a
-  // big picture is ever made. True when every texel is opaque.
-  bool uploadPadded(int page, int x, int y, Image& img) {
-    const int iw = img.width, ih = img.height;
-    unsigned char* px = img.rgba.data();
+  // Premultiplies `count` RGBA pixels where they lie; true when every one is opaque.
+  static bool premultiply(unsigned char* px, std::size_t count) {
     bool opaque = true;
-    for (std::size_t i = 0, n = static_cast<std::size_t>(iw) * ih * 4; i < n; i += 4) {
+    for (std::size_t i = 0, n = count * 4; i < n; i += 4) {
       const unsigned a = px[i + 3];
       if (a == 255) continue;  // opaque: as it is (most texels of most pictures, every one of a JPEG's)
       opaque = false;
@@ -893,23 +944,51 @@ struct GlesRenderer::Impl {
       px[i + 1] = static_cast<unsigned char>((px[i + 1] * a + 127) / 255);
       px[i + 2] = static_cast<unsigned char>((px[i + 2] * a + 127) / 255);
     }
-    upload(page, x + 1, y + 1, iw, ih, px);
-    auto texel = [&](int col, int row) { return px + (static_cast<std::size_t>(row) * iw + col) * 4; };
-    // Top and bottom rows, corners included; then the left and right columns.
-    scratch.resize(static_cast<std::size_t>(std::max(iw, ih) + 2) * 4);
-    for (const int row : {0, ih - 1}) {
-      unsigned char* d = scratch.data();
-      std::memcpy(d, texel(0, row), 4);
-      std::memcpy(d + 4, texel(0, row), static_cast<std::size_t>(iw) * 4);
-      std::memcpy(d + (static_cast<std::size_t>(iw) + 1) * 4, texel(iw - 1, row), 4);
-      upload(page, x, row == 0 ? y : y + ih + 1, iw + 2, 1, d);
-    }
-    for (const int col : {0, iw - 1}) {
-      for (int row = 0; row < ih; ++row) std::memcpy(scratch.data() + static_cast<std::size_t>(row) * 4, texel(col, row), 4);
-      upload(page, col == 0 ? x : x + iw + 1, y + 1, 1, ih, scratch.data());
-    }
-    ++stats.uploads;
     return opaque;
+  }
+
+  // Uploads the picture with its padding at (x, y) a band of rows at a time, each premultiplied where
+  // it lies (unless the picture is known to be opaque), then the four padding edges, kept as the bands
+  // went by: no second copy of a big picture is made. *opaque: every texel is opaque. False when the
+  // pixels kept elsewhere could not be had.
+  bool uploadPadded(int page, int x, int y, Image& img, bool* opaque) {
+    const int iw = img.width, ih = img.height;
+    const std::size_t stride = static_cast<std::size_t>(iw) * 4;
+    // The top and bottom rows with a corner texel at each end, then the left and right columns.
+    const std::size_t across = stride + 8, down = static_cast<std::size_t>(ih) * 4;
+    scratch.resize(2 * across + 2 * down);
+    unsigned char* const top = scratch.data();
+    unsigned char* const bottom = top + across;
+    unsigned char* const left = bottom + across;
+    unsigned char* const right = left + down;
+    const auto edgeRow = [&](unsigned char* d, const unsigned char* row) {
+      std::memcpy(d, row, 4);
+      std::memcpy(d + 4, row, stride);
+      std::memcpy(d + 4 + stride, row + stride - 4, 4);
+    };
+    Bands bands(img);
+    bool allOpaque = true;
+    for (int first = 0; first < ih; first += bands.rows()) {
+      const int n = std::min(bands.rows(), ih - first);
+      unsigned char* px = bands.get(first, n);
+      if (!px) return false;
+      if (!img.opaque) allOpaque = premultiply(px, static_cast<std::size_t>(iw) * n) && allOpaque;
+      upload(page, x + 1, y + 1 + first, iw, n, px);
+      for (int r = 0; r < n; ++r) {
+        const unsigned char* row = px + static_cast<std::size_t>(r) * stride;
+        std::memcpy(left + static_cast<std::size_t>(first + r) * 4, row, 4);
+        std::memcpy(right + static_cast<std::size_t>(first + r) * 4, row + stride - 4, 4);
+      }
+      if (first == 0) edgeRow(top, px);
+      if (first + n == ih) edgeRow(bottom, px + static_cast<std::size_t>(n - 1) * stride);
+    }
+    upload(page, x, y, iw + 2, 1, top);
+    upload(page, x, y + ih + 1, iw + 2, 1, bottom);
+    upload(page, x, y + 1, 1, ih, left);
+    upload(page, x + iw + 1, y + 1, 1, ih, right);
+    ++stats.uploads;
+    *opaque = img.opaque || allOpaque;
+    return true;
   }
 
   // Glyphs ----------------------------------------------------------------------------------------

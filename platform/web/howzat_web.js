@@ -656,6 +656,16 @@ var LibraryHowzat = {
     settled.then(function() { _howzat_page_next_task(fn, arg); });
   },
 
+  // Whether the page holds a picture's decoded pixels: 0 if not, else its size in wh and 1, or 2 when
+  // its decoder found every pixel opaque.
+  howzat_page_decoded_picture: function(path, wh) {
+    var p = (window['howzatDecoded'] || {})[UTF8ToString(path)];
+    if (!p || !(p['width'] > 0 && p['height'] > 0) || p['pixels'].byteLength !== p['width'] * p['height'] * 4) return 0;
+    HEAP32[wh >> 2] = p['width'];
+    HEAP32[(wh >> 2) + 1] = p['height'];
+    return p['opaque'] === true ? 2 : 1;
+  },
+
   // Copies count bytes of a picture the page has decoded, from byte at, to dest (the caller's memory);
   // 0 if the page has no such picture or it is shorter.
   howzat_page_copy_picture_part: function(path, at, count, dest) {

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <algorithm>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,6 +40,7 @@ void howzat_page_canvas_origin(double* xy);
 void howzat_page_mirror(const char* json);
 void howzat_page_say(const char* text);
 int howzat_page_picture_size(const char* path, int* wh);
+int howzat_page_decoded_picture(const char* path, int* wh);
 int howzat_page_copy_picture_part(const char* path, std::size_t at, std::size_t count, unsigned char* dest);
 int howzat_page_take_context(const EmscriptenWebGLContextAttributes* attrs);
 void howzat_page_next_task(void (*fn)(void*), void* arg);
@@ -78,9 +78,9 @@ class WebPlatform {
   // Starts the game in short tasks, one after another and after the program's own, so the page is
   // not held up long by any: the WebGL context, the engine, the renderer (its shaders), the game's
   // launch (while the page still fetches the splash's package, which it asks for after the program),
-  // then, once the package is in and its pictures decoded, the first frame's pictures copied from
-  // the page a piece at a time (the first frame follows in an animation frame). A step that fails
-  // logs why and the rest do not run.
+  // then, once the package is in and its pictures decoded, the first frame, in an animation frame
+  // (its renderer uploads the splash from the page's pixels). A step that fails logs why and the
+  // rest do not run.
   void start();
   bool started() const { return started_; }
   std::string command(const char* line) {
@@ -139,10 +139,11 @@ class WebPlatform {
   bool makeEngine();
   bool makePresenter();
   bool launch();
-  bool copyAhead();
+  bool begin();
   static void nextStartStep(void* self);
-  // The page's pixels of a picture it decoded, copied whole; nullopt for one it has none of.
-  std::optional<Image> copyFromPage(std::string_view file) const;
+  // A picture the page decoded, its pixels left in the page and copied out a band of rows at a time
+  // as the renderer uploads them; nullopt for one it has none of.
+  std::optional<Image> fromPage(std::string_view file) const;
 
   static EM_BOOL onFrame(double nowMs, void* self);
   static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self);
@@ -179,19 +180,6 @@ class WebPlatform {
   bool sizeMayHaveChanged_ = true;
   bool started_ = false;
   int startStep_ = 0;
-  bool stepAgain_ = false;  // the step has more to do, in a task of its own
-  // The first frame's pictures copied from the page ahead of it, by file name: those still to copy,
-  // the one being copied a piece at each step, and those copied (the renderer takes them).
-  struct Copy {
-    std::string file;
-    Image image;
-  };
-  // A piece of the picture being copied, on its way from the page (kept from piece to piece).
-  std::unique_ptr<unsigned char[]> piece_;
-  bool listed_ = false;
-  std::vector<std::string> toCopy_;
-  std::optional<Copy> copying_;
-  std::map<std::string, Image, std::less<>> copied_;
 };
 
 WebPlatform* g_platform = nullptr;
@@ -248,19 +236,15 @@ void WebPlatform::nextStartStep(void* self) {
   const int step = p->startStep_++;
   bool (WebPlatform::*const steps[])() = {&WebPlatform::makeContext, &WebPlatform::makeEngine,
                                           &WebPlatform::makePresenter, &WebPlatform::launch,
-                                          &WebPlatform::copyAhead};
+                                          &WebPlatform::begin};
   if (!(p->*steps[step])()) {
     log("The game could not start in this browser");
     return;
   }
-  if (p->stepAgain_) {
-    p->stepAgain_ = false;
-    p->startStep_ = step;
-  }
   if (p->startStep_ >= static_cast<int>(std::size(steps))) return;
   // The first frame needs the splash's package, in and decoded; the steps before it do without (the
   // launch sizes the splash's picture from the page's package table).
-  if (step != p->startStep_ && steps[p->startStep_] == &WebPlatform::copyAhead) {
+  if (steps[p->startStep_] == &WebPlatform::begin) {
     howzat_page_after("howzatFirstReady", &WebPlatform::nextStartStep, self);
   } else {
     howzat_page_next_task(&WebPlatform::nextStartStep, self);
@@ -334,14 +318,7 @@ bool WebPlatform::makeEngine() {
     if (!howzat_page_picture_size((root + "/" + std::string(file)).c_str(), wh)) return std::nullopt;
     return ImageSize{wh[0], wh[1]};
   };
-  decoded.take = [this](std::string_view file) -> std::optional<Image> {
-    if (auto it = copied_.find(file); it != copied_.end()) {
-      Image img = std::move(it->second);
-      copied_.erase(it);
-      return img;
-    }
-    return copyFromPage(file);
-  };
+  decoded.take = [this](std::string_view file) { return fromPage(file); };
   e.pictures().setDecodedSource(std::move(decoded));
   touches_ = std::make_unique<TouchMap>(e.events());
   step_ = std::make_unique<FrameStep>(e);
@@ -366,42 +343,20 @@ bool WebPlatform::makeEngine() {
   return true;
 }
 
-namespace {
-
-// A copy from the page in pieces of this many bytes at most.
-constexpr std::size_t kPiece = std::size_t{1} << 20;
-
-// The bytes of a picture's pixels.
-std::size_t rgbaBytes(int width, int height) {
-  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-}
-
-// Appends bytes [at, at + count) of a picture the page decoded to `rgba`, through `piece` (kPiece
-// bytes; count no more): a vector grown by resize() first fills its new bytes with zeros one at a
-// time (libc++ at -Oz: 80-110 ms at 4x for the splash's 3.9 MB, in a profile), where an inserted range
-// is one bulk copy. False when the page has no such pixels.
-bool appendFromPage(const std::string& path, std::size_t at, std::size_t count, unsigned char* piece,
-                    std::vector<unsigned char>& rgba) {
-  if (!howzat_page_copy_picture_part(path.c_str(), at, count, piece)) return false;
-  rgba.insert(rgba.end(), piece, piece + count);
-  return true;
-}
-
-}  // namespace
-
-std::optional<Image> WebPlatform::copyFromPage(std::string_view file) const {
-  const std::string path = runner_.engine().assets().root() + "/" + std::string(file);
+std::optional<Image> WebPlatform::fromPage(std::string_view file) const {
+  std::string path = runner_.engine().assets().root() + "/" + std::string(file);
   int wh[2] = {0, 0};
-  if (!howzat_page_picture_size(path.c_str(), wh)) return std::nullopt;
+  const int decoded = howzat_page_decoded_picture(path.c_str(), wh);
+  if (decoded == 0) return std::nullopt;
   Image img;
   img.width = wh[0];
   img.height = wh[1];
-  const std::size_t size = rgbaBytes(wh[0], wh[1]);
-  img.rgba.reserve(size);
-  const std::unique_ptr<unsigned char[]> piece(new unsigned char[std::min(kPiece, size)]);
-  for (std::size_t at = 0; at < size; at += kPiece) {
-    if (!appendFromPage(path, at, std::min(kPiece, size - at), piece.get(), img.rgba)) return std::nullopt;
-  }
+  img.opaque = decoded == 2;
+  const std::size_t stride = static_cast<std::size_t>(wh[0]) * 4;
+  img.rows = [path = std::move(path), stride](int first, int count, unsigned char* dest) {
+    return howzat_page_copy_picture_part(path.c_str(), static_cast<std::size_t>(first) * stride,
+                                         static_cast<std::size_t>(count) * stride, dest) != 0;
+  };
   return img;
 }
 
@@ -422,50 +377,7 @@ bool WebPlatform::launch() {
   return true;
 }
 
-bool WebPlatform::copyAhead() {
-  // A piece of a copy in each step: a backdrop's 4 MB copied in one task held the page up for tens of
-  // ms on a slow phone (measured while the build's memcpy still copied a byte at a time; with bulk
-  // memory a piece is a few ms there, the whole a long task still on the slowest).
-  if (!listed_) {
-    listed_ = true;
-    engine().buildDrawList(scratch_);
-    for (const DrawQuad& q : scratch_.quads) {
-      if (q.kind != DrawQuad::Kind::Picture) continue;
-      std::string file(engine().assets().fileOf(engine().pictures().byId(q.texture).name));
-      if (std::find(toCopy_.begin(), toCopy_.end(), file) == toCopy_.end()) toCopy_.push_back(std::move(file));
-    }
-  }
-  if (copying_) {
-    Image& img = copying_->image;
-    const std::size_t size = rgbaBytes(img.width, img.height);
-    const std::size_t n = std::min(kPiece, size - img.rgba.size());
-    const std::string path = engine().assets().root() + "/" + copying_->file;
-    if (!appendFromPage(path, img.rgba.size(), n, piece_.get(), img.rgba)) {
-      copying_.reset();  // the first frame asks for it itself (copyFromPage)
-    } else {
-      if (img.rgba.size() == size) {
-        copied_.emplace(std::move(copying_->file), std::move(img));
-        copying_.reset();
-      }
-    }
-  } else if (!toCopy_.empty()) {
-    Copy c;
-    c.file = std::move(toCopy_.back());
-    toCopy_.pop_back();
-    int wh[2] = {0, 0};
-    if (howzat_page_picture_size((engine().assets().root() + "/" + c.file).c_str(), wh)) {
-      c.image.width = wh[0];
-      c.image.height = wh[1];
-      c.image.rgba.reserve(rgbaBytes(wh[0], wh[1]));
-      if (!piece_) piece_.reset(new unsigned char[kPiece]);
-      copying_ = std::move(c);
-    }
-  }
-  if (copying_ || !toCopy_.empty()) {
-    stepAgain_ = true;
-    return true;
-  }
-  piece_.reset();
+bool WebPlatform::begin() {
   started_ = true;
   wake();
   return true;
@@ -577,11 +489,7 @@ void WebPlatform::frame(double nowMs) {
     step_->drawn();
   }
   publishMirror();
-  if (step_->frames() == 1) {
-    // What the first frame did not draw is not kept.
-    copied_.clear();
-    howzat_page_started(emscripten_get_now());
-  }
+  if (step_->frames() == 1) howzat_page_started(emscripten_get_now());
   lastFrameEndMs_ = emscripten_get_now();
   sleep();
 }

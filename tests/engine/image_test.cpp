@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -225,6 +226,25 @@ TEST(Pictures, PixelsFromTheDecodedSourceWhenTheyFit) {
   AssetStore assets(root.string());
   assets.setFiles(kFiles);
   const std::vector<unsigned char> theirs(3 * 2 * 4, 77);
+  const auto image = [](int w, int h, std::vector<unsigned char> rgba) {
+    Image img;
+    img.width = w;
+    img.height = h;
+    img.rgba = std::move(rgba);
+    return img;
+  };
+  // Pixels the source keeps, handed over as rows to copy out when asked.
+  Image rowsOfTheirs = image(3, 2, {});
+  rowsOfTheirs.rows = [&theirs](int first, int count, unsigned char* dest) {
+    std::copy_n(theirs.begin() + first * 3 * 4, count * 3 * 4, dest);
+    return true;
+  };
+  // The pixels as a renderer has them: held, or copied out of the source's rows.
+  const auto pixelsOf = [](const Image& img) {
+    if (!img.rgba.empty() || !img.rows) return img.rgba;
+    std::vector<unsigned char> out(static_cast<std::size_t>(img.width) * img.height * 4);
+    return img.rows(0, img.height, out.data()) ? out : std::vector<unsigned char>{};
+  };
   struct Case {
     const char* name;
     const char* picture;
@@ -235,16 +255,18 @@ TEST(Pictures, PixelsFromTheDecodedSourceWhenTheyFit) {
     int asks = 3;                               // of the source: the size, then the pixels twice
   };
   const Case cases[] = {
-      {"held, of its size", "Mapped.png", ImageSize{3, 2}, Image{3, 2, theirs}, 3, 2, theirs, px},
+      {"held, of its size", "Mapped.png", ImageSize{3, 2}, image(3, 2, theirs), 3, 2, theirs, px},
       {"not held", "Mapped.png", std::nullopt, std::nullopt, 3, 2, px, px},
-      {"pixels alone, of the header's size", "Mapped.png", std::nullopt, Image{3, 2, theirs}, 3, 2, theirs, px},
-      {"pixels of another size", "Mapped.png", std::nullopt, Image{2, 3, theirs}, 3, 2, px, px},
-      {"too few bytes for the size", "Mapped.png", ImageSize{3, 2}, Image{3, 2, std::vector<unsigned char>(8, 77)},
+      {"pixels alone, of the header's size", "Mapped.png", std::nullopt, image(3, 2, theirs), 3, 2, theirs, px},
+      {"pixels of another size", "Mapped.png", std::nullopt, image(2, 3, theirs), 3, 2, px, px},
+      {"too few bytes for the size", "Mapped.png", ImageSize{3, 2}, image(3, 2, std::vector<unsigned char>(8, 77)),
        3, 2, px, px},
+      {"kept by the source, given by rows", "Mapped.png", ImageSize{3, 2}, rowsOfTheirs, 3, 2, theirs, px},
+      {"neither pixels nor rows", "Mapped.png", ImageSize{3, 2}, image(3, 2, {}), 3, 2, px, px},
       {"a size out of range", "Mapped.png", ImageSize{5000, 2}, std::nullopt, 3, 2, px, px},
-      {"held, of a file cut short", "Cut.png", ImageSize{3, 2}, Image{3, 2, theirs}, 3, 2, theirs, {}},
-      {"held, of a file not in the folder", "Gone.png", ImageSize{3, 2}, Image{3, 2, theirs}, 3, 2, theirs, {}},
-      {"held, of a refused name", "../Pause.png", ImageSize{3, 2}, Image{3, 2, theirs}, 0, 0, {}, {}, 0},
+      {"held, of a file cut short", "Cut.png", ImageSize{3, 2}, image(3, 2, theirs), 3, 2, theirs, {}},
+      {"held, of a file not in the folder", "Gone.png", ImageSize{3, 2}, image(3, 2, theirs), 3, 2, theirs, {}},
+      {"held, of a refused name", "../Pause.png", ImageSize{3, 2}, image(3, 2, theirs), 0, 0, {}, {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -267,8 +289,8 @@ TEST(Pictures, PixelsFromTheDecodedSourceWhenTheyFit) {
     const Picture& p = pictures.get(c.picture);
     EXPECT_EQ(p.width, c.width);
     EXPECT_EQ(p.height, c.height);
-    EXPECT_EQ(pictures.pixels(p.id).rgba, c.first);
-    EXPECT_EQ(pictures.pixels(p.id).rgba, c.second);
+    EXPECT_EQ(pixelsOf(pictures.pixels(p.id)), c.first);
+    EXPECT_EQ(pixelsOf(pictures.pixels(p.id)), c.second);
     const std::string file = c.picture == std::string("Mapped.png") ? "Pause.png" : c.picture;
     EXPECT_EQ(asked, std::vector<std::string>(static_cast<std::size_t>(c.asks), file));
     EXPECT_EQ(logs.lines.size(), c.second.empty() ? 1u : 0u);

@@ -10,9 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "engine/action.h"
 #include "engine/label.h"
+#include "engine/pictures.h"
 #include "engine/sprite.h"
 #include "platform/gles2/gles2.h"
 #include "render/render_fixture.h"
@@ -987,6 +991,110 @@ Image paintedImage(int w, int h, Rgba from, Rgba to, float radius) {
     }
   }
   return img;
+}
+
+// Pixels kept elsewhere (the browser page's decoded copy), given as rows to copy out a band at a time,
+// draw exactly as the same picture read from its file: opaque or not (premultiplied band by band),
+// said to be opaque, larger than a band, and of one colour (a block then). Each pair is drawn
+// magnified side by side, so the padding copied from the bands' edges is sampled too. A source that
+// loses them is logged, by the picture's name, and only that picture goes undrawn.
+TEST_F(RenderTest, PicturesGivenByRowsDrawAsTheirFilesDo) {
+  Image photo = paintedImage(300, 200, {200, 40, 10}, {20, 90, 250}, 0.5f);
+  for (std::size_t i = 0; i < photo.rgba.size(); i += 4) {
+    photo.rgba[i + 1] = static_cast<unsigned char>(i * 37 % 251);
+    photo.rgba[i + 3] = 255;
+  }
+  Image big = paintedImage(400, 700, {240, 240, 60}, {30, 10, 120}, 40);  // 1.1 MB: two bands
+  struct Case {
+    const char* name;
+    Image picture;
+    bool saidOpaque;
+    float scale;
+  };
+  const Case cases[] = {
+      {"opaque, said so", photo, true, 1.5f},
+      {"opaque, not said", photo, false, 1.5f},
+      {"soft edges", paintedImage(300, 200, {250, 250, 250}, {180, 190, 220}, 30), false, 1.5f},
+      {"larger than a band", big, false, 1.05f},
+      {"one colour", solidImage(400, 300, {30, 60, 200, 140}), false, 1.2f},
+  };
+  std::map<std::string, const Case*, std::less<>> byRows;
+  std::vector<int> bandRows;  // rows asked for at a time
+  start([&](Layer*) {
+    Pictures::DecodedSource source;
+    source.size = [&](std::string_view file) -> std::optional<ImageSize> {
+      const auto it = byRows.find(file);
+      if (it == byRows.end() && file != "gone.png") return std::nullopt;
+      return file == "gone.png" ? ImageSize{64, 64} : ImageSize{it->second->picture.width, it->second->picture.height};
+    };
+    source.take = [&](std::string_view file) -> std::optional<Image> {
+      Image img;
+      if (file == "gone.png") {
+        img.width = img.height = 64;
+        img.rows = [](int, int, unsigned char*) { return false; };
+        return img;
+      }
+      const auto it = byRows.find(file);
+      if (it == byRows.end()) return std::nullopt;
+      const Image& held = it->second->picture;
+      img.width = held.width;
+      img.height = held.height;
+      img.opaque = it->second->saidOpaque;
+      img.rows = [&held, &bandRows](int first, int count, unsigned char* dest) {
+        bandRows.push_back(count);
+        const std::size_t stride = static_cast<std::size_t>(held.width) * 4;
+        std::memcpy(dest, held.rgba.data() + first * stride, count * stride);
+        return true;
+      };
+      return img;
+    };
+    eng().pictures().setDecodedSource(std::move(source));
+  }, {1024, 768});
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.name);
+    const std::string file = "file" + std::to_string(k) + ".png", rows = "rows" + std::to_string(k) + ".png";
+    addPicture(file, c.picture);
+    byRows[rows] = &c;
+    bandRows.clear();
+    Scene* scene = Scene::create();
+    Layer* layer = Layer::create();
+    scene->addChild(layer);
+    addSprite(layer, file.c_str(), {256, 384})->setScale(c.scale);
+    addSprite(layer, rows.c_str(), {768, 384})->setScale(c.scale);
+    eng().replaceScene(scene);
+    command("frames 1");
+    const Image frame = capture();
+    ASSERT_EQ(frame.width, 1024);
+    long long differing = 0;
+    for (int y = 0; y < frame.height; ++y) {
+      for (int x = 0; x < 512; ++x) {
+        if (std::memcmp(&frame.rgba[(static_cast<std::size_t>(y) * 1024 + x) * 4],
+                        &frame.rgba[(static_cast<std::size_t>(y) * 1024 + x + 512) * 4], 4) != 0) {
+          ++differing;
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(near(atDesign(frame, {256, 384}), atDesign(frame, {768, 384}), 0));
+    ASSERT_FALSE(bandRows.empty());
+    for (const int n : bandRows) EXPECT_LE(static_cast<std::size_t>(n) * c.picture.width * 4, std::size_t{1} << 20);
+  }
+  EXPECT_FALSE(logged("could not be had"));
+
+  addPicture("white.png", solidImage(100, 100, {255, 255, 255}));
+  Scene* scene = Scene::create();
+  Layer* layer = Layer::create();
+  scene->addChild(layer);
+  addSprite(layer, "gone.png", {300, 384})->setScale(3);
+  addSprite(layer, "white.png", {700, 384});
+  eng().replaceScene(scene);
+  command("frames 1");
+  const Image frame = capture();
+  EXPECT_TRUE(near(atDesign(frame, {300, 384}), {0, 0, 0}));
+  EXPECT_TRUE(near(atDesign(frame, {700, 384}), {255, 255, 255}));
+  // (The log comes back as JSON, its quotes escaped.)
+  EXPECT_TRUE(logged(R"(Renderer: the pixels of picture \"gone.png\" could not be had as it was uploaded)"));
 }
 
 // A small screen in the game's manner (background, panels, buttons, text in both fonts with curly

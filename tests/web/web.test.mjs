@@ -233,7 +233,9 @@ test('a still screen asks for no frame and leaves WebGL alone, a change is drawn
   assert.ok(tapped.seen[0].gl > tapped.start.gl);
   await game.waitSettled({ name: 'continueButton', within: 'PausePopup' });
 
-  // The context lost and given back: the game, paused and still, draws once on the restored context.
+  // The context lost and given back: the game, paused and still, draws once on the restored context,
+  // the same picture as before (its pictures uploaded again from the page's decoded pixels).
+  const beforeLoss = await game.screenshot();
   const restored = await page.evaluate(() => new Promise((resolve) => {
     const canvas = document.getElementById('canvas');
     const lose = canvas.getContext('webgl').getExtension('WEBGL_lose_context');
@@ -246,6 +248,19 @@ test('a still screen asks for no frame and leaves WebGL alone, a change is drawn
   assert.equal(after.framesDrawn - restored.start.framesDrawn, 1, 'one frame drawn after the restore');
   const shot = await game.screenshot();
   assert.ok(shot.colours > 300 && shot.deviation > 20, `the restored canvas shows the game (${shot.colours} colours)`);
+  // Drawn whole, the restored frame may differ by a level where the one before was drawn in part.
+  const most = await page.evaluate(async (pngs) => {
+    const pixels = await Promise.all(pngs.map(async (b64) => {
+      const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))]));
+      const g = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+      g.drawImage(bitmap, 0, 0);
+      return g.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    }));
+    let m = pixels[0].length === pixels[1].length ? 0 : 255;
+    for (let i = 0; m < 255 && i < pixels[0].length; ++i) m = Math.max(m, Math.abs(pixels[0][i] - pixels[1][i]));
+    return m;
+  }, [beforeLoss.png.toString('base64'), shot.png.toString('base64')]);
+  assert.ok(most <= 1, `the restored canvas shows the picture it showed before the loss (levels apart: ${most})`);
   const { log } = await game.records();
   assert.ok(log.some((l) => l.text.startsWith('Display: the WebGL context was restored')), 'the restore is logged');
   assert.deepEqual(game.errors, []);
