@@ -49,6 +49,10 @@
   // The program's size in bytes, as the build made it.
   var PROGRAM_SIZE = __HOWZAT_PROGRAM_SIZE__;
   var CACHE = 'howzat-' + VERSION;
+  // A page the service worker answers has every file from its cache, at once: there is no network line
+  // to keep busy, only the slowed main thread, which the first frame's files and start need to
+  // themselves.
+  var fromCache = !!(navigator.serviceWorker && navigator.serviceWorker.controller);
   var pending = {};  // asset path -> callbacks waiting for it
   window.howzatArrived = {};  // group -> part arrived, 0 to 1 (the game polls it)
   window.howzatLoaded = false;
@@ -58,7 +62,7 @@
   });
 
   function keep(url, response) {
-    if (!window.caches || (navigator.serviceWorker && navigator.serviceWorker.controller)) return Promise.resolve();
+    if (!window.caches || fromCache) return Promise.resolve();
     return caches.open(CACHE).then(function(c) { return c.put(url, response); }).catch(function() {});
   }
   // Once loading has failed its message stays: a download still under way no longer writes its
@@ -194,10 +198,12 @@
   // come, in tenths, as its words do: the page is drawn again ten times in all, not in every frame of
   // the load (a frame of the page at a phone's pixels is a long one for its GPU, which decodes the
   // splash and takes the game's first pictures meanwhile). It moves by a transform, which needs no
-  // layout.
+  // layout. From the cache it stays as the page came ("Loading…"): the load is over within the second,
+  // and each new look of the page is a frame for the page's main thread and for the GPU process,
+  // which the start needs.
   var programPart = 0, firstPart = 0, shownTenth = -1;
   function progress() {
-    if (stopped) return;
+    if (stopped || fromCache) return;
     var part = (programPart * PROGRAM_SIZE + firstPart * PACKAGES[0].size) / (PROGRAM_SIZE + PACKAGES[0].size);
     var tenth = Math.floor(part * 10);
     if (tenth === shownTenth) return;
@@ -210,9 +216,11 @@
   // (only the game's launch and its first frame need the splash), where with both asked for at once
   // the package came first and all of that ran after the program's last byte. Asked for with three
   // fifths of the program in, the package's round trip and its bytes fill the line beside the
-  // program's last two fifths, so it stands idle no longer than before.
+  // program's last two fifths, so it stands idle no longer than before. From the cache it is asked
+  // for at once, beside the program: it would otherwise wait for the main thread to read the program.
   var askFirst;
   var firstAsked = new Promise(function(resolve) { askFirst = resolve; });
+  if (fromCache) askFirst();
   var wasm = fetch('howzat.wasm').then(function(r) {
     if (r.ok) kept.push(keep('howzat.wasm', r.clone()));
     watchProgram(r);
@@ -223,7 +231,7 @@
   });
   // Counts the program's bytes as they come (a copy of its stream, which the compile reads beside).
   function watchProgram(response) {
-    if (!response.ok || !response.body) {
+    if (!response.ok || !response.body || fromCache) {
       askFirst();
       return;
     }
@@ -257,6 +265,8 @@
   // The menu's package is asked for as soon as the program is compiled (just after its last byte),
   // before the program starts, not after: the network would stand idle through the start and the
   // request's round trip, while the splash waits for the menu. Its files go in after the splash's.
+  // From the cache it is asked for once the first frame is drawn: it comes at once then, and its read,
+  // its decode and its files' install would only hold up the start (the splash shows for a second).
   var splashDecoded = false, programCompiled = false, menuAsked = false;
   var firstIn;
   var firstInstalled = new Promise(function(resolve) { firstIn = resolve; });
@@ -266,7 +276,7 @@
     console.log('[howzat] Loading: the first package did not arrive (' + e.message + ')');
   });
   function askForMenu() {
-    if (!splashDecoded || !programCompiled || menuAsked) return;
+    if (!splashDecoded || !programCompiled || menuAsked || (fromCache && !window.howzatReady)) return;
     menuAsked = true;
     fetchFrom(1, 2000);
   }
@@ -311,6 +321,7 @@
   window.addEventListener('howzatready', function() {
     fill.style.transform = 'none';
     loading.style.display = 'none';
+    askForMenu();
     // The manifest (installing to the home screen) and the tab's icon, once the game is up: Chromium
     // reads a manifest linked in the page as it parses it and fetches its icon, beside the first
     // frame's files.
@@ -362,7 +373,7 @@
   // just shown), starts again as the new build; a page in use plays on, and its next start is the new
   // build. The page a worker first installs itself under is already the worker's build.
   window.howzatVersion = VERSION;
-  if ('serviceWorker' in navigator && navigator.serviceWorker.controller) {
+  if (fromCache) {
     var touched = false;
     ['touchstart', 'mousedown', 'keydown'].forEach(function(type) {
       document.addEventListener(type, function() { touched = true; }, {capture: true, passive: true});

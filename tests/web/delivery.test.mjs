@@ -82,7 +82,7 @@ test('the first visit under the mobile profile, then the second from the service
   });
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: MOBILE.cpuSlowdown });
 
-  await game.open(URL, { timescale: 1 });
+  await game.open(URL, { timescale: 1, quiet: true });
   const firstFrame = Math.round(await page.evaluate(() => window.howzatFirstFrameMs));
 
   // Play stands ready once it has flown in and stands still on the menu: the page's time of the frame
@@ -143,13 +143,19 @@ test('the first visit under the mobile profile, then the second from the service
   await profile(cdp2, []);
   await cdp2.send('Emulation.setCPUThrottlingRate', { rate: MOBILE.cpuSlowdown });
   const game2 = new HowzatPage(second);
-  await game2.open(URL, { timescale: 1 });
-  const secondFirstFrame = Math.round(await second.evaluate(() => window.howzatFirstFrameMs));
+  await game2.open(URL, { timescale: 1, quiet: true });
+  const secondFrameAt = await second.evaluate(() => window.howzatFirstFrameMs);
+  const secondFirstFrame = Math.round(secondFrameAt);
   figure('second visit, first frame', secondFirstFrame, 'ms', `<= ${TARGET.secondFirstFrameMs}`,
          secondFirstFrame <= TARGET.secondFirstFrameMs);
+  await game2.waitFor(() => window.howzatLoaded === true, null, 'every package on the second visit');
   const timings = await second.evaluate(() => performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'))
-    .map((e) => ({ name: e.name.replace(location.origin, ''), end: Math.round(e.responseEnd) })));
+    .map((e) => ({ name: e.name.replace(location.origin, ''), start: e.startTime, end: Math.round(e.responseEnd) })));
   console.log(`#   second visit, answered by: ${timings.map((e) => `${e.name} ${e.end} ms`).join(', ')}`);
+  // From the cache the start has the main thread to itself: the menu's and the game's packages are
+  // asked for once the first frame is drawn.
+  const early = timings.filter((e) => /howzat-(menu|game)\.data$/.test(e.name) && e.start < secondFrameAt);
+  assert.deepEqual(early.map((e) => e.name), [], 'a later package asked for before the second visit\'s first frame');
 
   assert.equal(waited.length, 0, `Play waited for downloads: ${JSON.stringify(waited)}`);
   assert.deepEqual(missing, [], 'a file asked for before it had arrived');
