@@ -113,13 +113,38 @@ export class HowzatPage {
     page.on('pageerror', (e) => this.errors.push(`page: ${e.message}`));
   }
 
-  async open(url, { timescale = 16 } = {}) {
+  // With quiet, the wait for the first frame puts nothing into the page but a listener for the page's
+  // own event: waitForFunction brings a large script of Playwright's into the page at its first call,
+  // and where the start is all main-thread work (its files from the service worker's cache) compiling
+  // it there holds the measured first frame up by about 100 ms at 4x.
+  async open(url, { timescale = 16, quiet = false } = {}) {
     await this.page.addInitScript(pageHelpers);
     await this.page.goto(url);
-    await this.page.waitForFunction(() => window.howzatReady === true, null, { timeout: WAIT });
+    if (quiet) {
+      await this.untilReady();
+    } else {
+      await this.page.waitForFunction(() => window.howzatReady === true, null, { timeout: WAIT });
+    }
     if (timescale !== 1) {
       const r = await this.cmd(`timescale ${timescale}`);
       if (!r.ok) throw new Error(`timescale refused: ${JSON.stringify(r)}`);
+    }
+  }
+
+  // Until the page says its game is up (the howzatready event, or window.howzatReady already true).
+  async untilReady() {
+    const ready = this.page.evaluate(() => new Promise((resolve) => {
+      if (window.howzatReady === true) resolve();
+      else window.addEventListener('howzatready', () => resolve());
+    }));
+    let timer;
+    const stuck = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`the game did not start in ${WAIT / 1000} s`)), WAIT);
+    });
+    try {
+      await Promise.race([ready, stuck]);
+    } finally {
+      clearTimeout(timer);
     }
   }
 
