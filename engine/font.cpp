@@ -544,6 +544,10 @@ struct Item {
   int advance;  // Font units
   bool space;
   bool newline;
+  // Kerning with the item before it, in font units: looked up once per text, since the shrink's
+  // search breaks the same items into lines a dozen times (a GPOS pair lookup each time was most of a
+  // play screen's label layout).
+  int kernBefore = 0;
 };
 
 struct Line {
@@ -557,28 +561,28 @@ struct Breaks {
   bool overflowX = false;  // A word had to break between glyphs, or one glyph is wider than the box
 };
 
-std::int64_t rangeWidth(const Font& font, const std::vector<Item>& items, size_t b, size_t e) {
+std::int64_t rangeWidth(const std::vector<Item>& items, size_t b, size_t e) {
   std::int64_t w = 0;
   for (size_t i = b; i < e; ++i) {
     if (i > b) {
-      w += font.kernUnits(items[i - 1].glyph, items[i].glyph);
+      w += items[i].kernBefore;
     }
     w += items[i].advance;
   }
   return w;
 }
 
-void addLine(const Font& font, const std::vector<Item>& items, size_t b, size_t e, Breaks& out) {
+void addLine(const std::vector<Item>& items, size_t b, size_t e, Breaks& out) {
   while (e > b && items[e - 1].space) {
     --e;
   }
-  const std::int64_t w = rangeWidth(font, items, b, e);
+  const std::int64_t w = rangeWidth(items, b, e);
   out.lines.push_back({b, e, w});
   out.maxWidth = std::max(out.maxWidth, w);
 }
 
 // Splits the items into lines; maxUnits < 0 means no wrapping.
-Breaks breakLines(const Font& font, const std::vector<Item>& items, double maxUnits) {
+Breaks breakLines(const std::vector<Item>& items, double maxUnits) {
   Breaks out;
   size_t pos = 0;
   const size_t n = items.size();
@@ -591,7 +595,7 @@ Breaks breakLines(const Font& font, const std::vector<Item>& items, double maxUn
       ++paraEnd;
     }
     if (maxUnits < 0) {
-      addLine(font, items, pos, paraEnd, out);
+      addLine(items, pos, paraEnd, out);
     } else {
       size_t lineStart = pos;
       bool firstLine = true;
@@ -610,8 +614,7 @@ Breaks breakLines(const Font& font, const std::vector<Item>& items, double maxUn
         size_t next = paraEnd;
         for (; j < paraEnd; ++j) {
           const std::int64_t w =
-              width + (j > lineStart ? font.kernUnits(items[j - 1].glyph, items[j].glyph) : 0) +
-              items[j].advance;
+              width + (j > lineStart ? items[j].kernBefore : 0) + items[j].advance;
           if (!items[j].space && static_cast<double>(w) > maxUnits) {
             if (j == lineStart) {
               out.overflowX = true;  // Not even one glyph fits: it gets a line of its own
@@ -633,7 +636,7 @@ Breaks breakLines(const Font& font, const std::vector<Item>& items, double maxUn
           }
           width = w;
         }
-        addLine(font, items, lineStart, j, out);
+        addLine(items, lineStart, j, out);
         lineStart = next;
       } while (lineStart < paraEnd);
     }
@@ -645,7 +648,7 @@ Breaks breakLines(const Font& font, const std::vector<Item>& items, double maxUn
 bool fits(const Font& font, const std::vector<Item>& items, const TextStyle& style, float size) {
   const float scale = font.scaleForSize(size);
   const bool wrap = style.wrap && style.boxWidth > 0;
-  const Breaks b = breakLines(font, items, wrap && scale > 0 ? style.boxWidth / scale : -1.0);
+  const Breaks b = breakLines(items, wrap && scale > 0 ? style.boxWidth / scale : -1.0);
   constexpr float kSlack = 1e-3f;
   if (style.boxWidth > 0) {
     if (wrap ? b.overflowX : static_cast<float>(b.maxWidth) * scale > style.boxWidth + kSlack) {
@@ -677,6 +680,11 @@ TextLayout layoutText(const Font& font, std::string_view utf8, const TextStyle& 
     const int glyph = font.glyphIndex(cp);
     items.push_back({cp, glyph, font.advanceUnits(glyph), cp == ' ', false});
   }
+  // Each pair of neighbours as the lines will meet them: a line break ("\n") is an item of its own,
+  // so the first glyph after it is never kerned against the one before it.
+  for (size_t i = 1; i < items.size(); ++i) {
+    items[i].kernBefore = font.kernUnits(items[i - 1].glyph, items[i].glyph);
+  }
 
   TextLayout layout;
   float size = std::max(style.size, 0.0f);
@@ -699,7 +707,7 @@ TextLayout layoutText(const Font& font, std::string_view utf8, const TextStyle& 
   const float scale = font.scaleForSize(size);
   const bool wrap = style.wrap && style.boxWidth > 0;
   const Breaks breaks =
-      breakLines(font, items, wrap && scale > 0 ? style.boxWidth / scale : -1.0);
+      breakLines(items, wrap && scale > 0 ? style.boxWidth / scale : -1.0);
   const float lineHeight = font.lineHeight(size);
   const float blockHeight = static_cast<float>(breaks.lines.size()) * lineHeight;
   layout.lines = static_cast<int>(breaks.lines.size());
@@ -726,7 +734,7 @@ TextLayout layoutText(const Font& font, std::string_view utf8, const TextStyle& 
     std::int64_t pen = 0;
     for (size_t i = line.begin; i < line.end; ++i) {
       if (i > line.begin) {
-        pen += font.kernUnits(items[i - 1].glyph, items[i].glyph);
+        pen += items[i].kernBefore;
       }
       const Item& item = items[i];
       int bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;

@@ -36,24 +36,30 @@ void Label::setString(std::string_view text) {
   changed();  // what a reader of the screen is told; its box alone is a move (Node::setContentSize)
 }
 
+// A setting given again as it stands lays nothing out again: the layout would be the same (a new
+// question sets each label's box and shrink as they were).
 void Label::setDimensions(Size box) {
+  if (box.width == style_.boxWidth && box.height == style_.boxHeight) return;
   style_.boxWidth = box.width;
   style_.boxHeight = box.height;
   relayout();
 }
 
 void Label::setAlignment(HAlign h, VAlign v) {
+  if (h == style_.hAlign && v == style_.vAlign) return;
   style_.hAlign = h;
   style_.vAlign = v;
   relayout();
 }
 
 void Label::setOverflowShrink(bool on) {
+  if (on == style_.shrink) return;
   style_.shrink = on;
   relayout();
 }
 
 void Label::setFontSize(float size) {
+  if (size == style_.size) return;
   style_.size = size;
   relayout();
 }
