@@ -6,7 +6,9 @@
 // game moving, not waking from a sleep), the time since that frame, both as the page's clock saw the
 // callback start and by the frames' own timestamps (the display frame each was made for, so a
 // display frame missed shows as a gap of two). Prints the percentiles of these, the worst frames and
-// the page's long tasks.
+// the page's long tasks. The script's own waits look at the game through its commands (`state`, `tree`,
+// `log`) every 50 ms, inside the stretch measured; each such call is recorded too, and the gaps are
+// given again without those a call of the script fell in (the game's work alone, the touches included).
 //
 //   HOWZAT_WEB_URL=http://127.0.0.1:PORT/ node tests/web/measure_frames.mjs [RUNS] [poll|phone|fifty]
 import fs from 'node:fs';
@@ -33,6 +35,7 @@ if (!URL) throw new Error('HOWZAT_WEB_URL must give the address the build is ser
 function recordFrames() {
   window.__frames = [];
   window.__longTasks = [];
+  window.__calls = [];
   window.__recording = false;
   let inFrame = false;
   const request = window.requestAnimationFrame.bind(window);
@@ -79,7 +82,19 @@ try {
     await game.waitScene('MainScreen');
     await game.waitSettled({ name: 'playButton' });
     const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
-    await page.evaluate(() => { window.__recording = true; });
+    await page.evaluate(() => {
+      // Every command the script's waits send while recording: when it began and ended.
+      const hz = window.__hz, run = hz.run;
+      hz.run = (line) => {
+        const start = performance.now();
+        try {
+          return run(line);
+        } finally {
+          if (window.__recording) window.__calls.push([start, performance.now()]);
+        }
+      };
+      window.__recording = true;
+    });
     await game.tapNode({ name: 'playButton' });
     await game.waitScene('Playarea');
     const drawnAt = (await game.waitLog('Generate Right Answer::', 0)).t;
@@ -91,16 +106,21 @@ try {
     await game.waitFor(LIFELINES[LIFELINE].done, null, `the lifeline (${LIFELINE})`);
     const openAt = (await game.cmd('state')).t;
     await game.waitTime(openAt + 3);
-    const { frames, longTasks } = await page.evaluate(() => {
+    const { frames, longTasks, calls } = await page.evaluate(() => {
       window.__recording = false;
-      return { frames: window.__frames, longTasks: window.__longTasks };
+      return { frames: window.__frames, longTasks: window.__longTasks, calls: window.__calls };
     });
     const work = frames.map((f) => f.work);
-    const gaps = [], stamped = [];
+    const gaps = [], stamped = [], apart = [], apartStamped = [];
     for (let i = 1; i < frames.length; ++i) {
       if (!frames[i].chained) continue;
-      gaps.push(frames[i].start - frames[i - 1].start);
+      const from = frames[i - 1].start, to = frames[i].start;
+      gaps.push(to - from);
       stamped.push(frames[i].stamp - frames[i - 1].stamp);
+      // Apart from the script: no command of its waits ran between the two frames' starts.
+      if (calls.some(([s, e]) => s < to && e > from)) continue;
+      apart.push(to - from);
+      apartStamped.push(frames[i].stamp - frames[i - 1].stamp);
     }
     const worst = frames.map((f, i) => ({ i, ...f })).sort((a, b) => b.work - a.work).slice(0, 5);
     console.log(`run ${run} (${LIFELINE}): CPU slowed 4x, ${PHONE.viewport.width} x ${PHONE.viewport.height} @${PHONE.deviceScaleFactor}, ` +
@@ -110,6 +130,11 @@ try {
                 `over 25 ms: ${gaps.filter((g) => g > 25).length}`);
     console.log(`  by the frames' timestamps: 99th percentile ${f1(percentile(stamped, 99))} ms, ` +
                 `worst ${f1(Math.max(...stamped))} ms; over 17 ms: ${stamped.filter((g) => g > 17).length}`);
+    const callMs = calls.reduce((sum, [s, e]) => sum + (e - s), 0);
+    console.log(`  apart from the script's ${calls.length} commands (${f1(callMs)} ms): ${apart.length} gaps, ` +
+                `99th percentile ${f1(percentile(apart, 99))} ms, over 17 ms: ${apart.filter((g) => g > 17).length}; ` +
+                `by the timestamps ${f1(percentile(apartStamped, 99))} ms, ` +
+                `over 17 ms: ${apartStamped.filter((g) => g > 17).length}`);
     console.log(`  work in a frame: median ${f1(percentile(work, 50))} ms, 99th percentile ${f1(percentile(work, 99))} ms, ` +
                 `worst ${worst.map((w) => `${f1(w.work)} ms (frame ${w.i})`).join(', ')}`);
     console.log(`  long tasks (start ms, duration ms): ${JSON.stringify(longTasks)}`);
