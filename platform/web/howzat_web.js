@@ -8,8 +8,9 @@
 //
 // Sound: one AudioContext, made on the first touch, click or key (browsers let sound start only
 // then, and making it is slow: a start-up task of its own otherwise). Each MP3 is read from the
-// assets and decoded by the browser once, on its first play; one still downloading (the menu's music
-// is in the second package) when it arrives. An effect is source -> gain -> stereo pan -> effects
+// assets and decoded by the browser once: on its first play, or before it in the page's idle time
+// once sound has started (decodeAhead); one still downloading (the menu's music is in the second
+// package) when it arrives. An effect is source -> gain -> stereo pan -> effects
 // gain -> speakers, its pitch the source's playback rate; music has a gain of its own. A pause
 // remembers where the effect was, so a resume goes on from there. An effect asked for before sound
 // may start is dropped (it would play late on the first touch); the music and looped effects asked
@@ -35,6 +36,7 @@ var LibraryHowzat = {
     effectsGain: null,
     musicGain: null,
     buffers: {},
+    aheadStarted: false,  // decodeAhead has been asked to run (on the first file loaded)
     effects: {},
     music: null,
     musicPlaying: false,
@@ -359,6 +361,10 @@ var LibraryHowzat = {
         else if (entry.waiting) entry.waiting.push(done);
         return;
       }
+      if (!HowzatPage.aheadStarted) {
+        HowzatPage.aheadStarted = true;
+        HowzatPage.decodeAhead(path.slice(0, path.lastIndexOf('/') + 1));
+      }
       var bytes;
       try {
         bytes = FS.readFile(path);
@@ -386,6 +392,27 @@ var LibraryHowzat = {
       } catch (e) {
         fail();
       }
+    },
+
+    // The other MP3s of the folder (dir ends in '/', or is '' for the current one) are read and decoded
+    // before they are first played, one in each of the page's idle spells that has room for it: a
+    // first play otherwise reads and decodes its file in the game's frame (the play screen's entry
+    // music in the tick that builds the screen). Those still downloading are left to their first play.
+    decodeAhead: function(dir) {
+      if (!window.requestIdleCallback) return;
+      var names;
+      try {
+        names = FS.readdir(dir || '.').filter(function(n) { return /\.mp3$/i.test(n); }).sort();
+      } catch (e) {
+        return;
+      }
+      var next = function(deadline) {
+        while (names.length && HowzatPage.buffers[dir + names[0]]) names.shift();
+        if (!names.length) return;
+        if (deadline.timeRemaining() >= 10) HowzatPage.load(dir + names.shift(), function() {});
+        window.requestIdleCallback(next);
+      };
+      window.requestIdleCallback(next);
     },
 
     running: function() {
