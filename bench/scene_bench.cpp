@@ -12,6 +12,7 @@
 #include "engine/log.h"
 #include "engine/redraw.h"
 #include "platform/headless/headless.h"
+#include "play/Playarea.h"
 
 namespace {
 
@@ -106,5 +107,27 @@ void BM_StillFrameHash(benchmark::State& state) {
   if (!same) state.SkipWithError("the still frame's hashes differ");
 }
 BENCHMARK(BM_StillFrameHash);
+
+// The play screen built as the Play button's fade builds it, in one tick: its sprites, labels laid
+// out and shrunk to their boxes, the first question drawn, the panels of the lifelines. Untimed, each
+// screen then replaces the one before it, which goes with its timeline.
+void BM_PlayScreenCreation(benchmark::State& state) {
+  restoreInitialState();
+  hz::HeadlessOptions options;
+  options.assets = HOWZAT_BENCH_ASSET_DIR;
+  hz::Headless platform(options, createApplication());
+  platform.launch();
+  for (const char* line : {"frames 60", "step 2.6"}) platform.command(line);
+  hz::Engine& engine = platform.engine();
+  for (auto _ : state) {
+    hz::Scene* screen = Playarea::createScene();
+    state.PauseTiming();
+    engine.replaceScene(screen, 0);
+    engine.tick(1.0 / 60);
+    engine.tick(1.0 / 60);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PlayScreenCreation)->Iterations(200)->Repetitions(3);
 
 }  // namespace
