@@ -676,6 +676,16 @@ struct GlesRenderer::Impl {
     planPage(entries, pageSide, rows > 0 ? pageRows(rows) : pageSide);
   }
 
+  // reserve() ahead of the list's first render, at the scale that render will draw it at (the places
+  // it keeps last until that render); true when it made a page.
+  bool prepare(const DrawList& list, int drawableHeight, Rect frame) {
+    const Placement at = placement(list, drawableHeight, frame);
+    if (list.designSize.width <= 0 || list.designSize.height <= 0 || at.scaleX <= 0 || at.scaleY <= 0) return false;
+    const int before = alivePages();
+    reserve(list, at.scaleX, at.scaleY);
+    return alivePages() > before;
+  }
+
   // Makes an atlas page width x height and keeps places in it for the entries, packed together.
   int planPage(const std::vector<Entry>& entries, int width, int height) {
     const int index = newPage(width, height, true);
@@ -1781,6 +1791,10 @@ void GlesRenderer::render(const DrawList& list, int drawableWidth, int drawableH
 
 void GlesRenderer::render(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band) {
   impl_->render(list, drawableWidth, drawableHeight, onDrawable(frame, drawableWidth, drawableHeight), band);
+}
+
+bool GlesRenderer::prepare(const DrawList& list, int drawableWidth, int drawableHeight) {
+  return impl_->prepare(list, drawableHeight, wholeDrawable(drawableWidth, drawableHeight));
 }
 
 void GlesRenderer::render(const DrawList& list, int drawableWidth, int drawableHeight, const DrawList& before) {

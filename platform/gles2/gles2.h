@@ -71,6 +71,11 @@ class GlesRenderer {
   bool init(std::string* error);
   // Clears to black and draws the list onto a drawable of the given pixel size.
   void render(const DrawList& list, int drawableWidth, int drawableHeight);
+  // What render() of the list onto the whole drawable does first where no atlas page is alive (the
+  // first frame): the page its pictures and glyphs need is made and their places in it kept, until
+  // the next render(). A platform that has its first frame's list before its pictures' pixels does
+  // it ahead of that frame. True when it made a page.
+  bool prepare(const DrawList& list, int drawableWidth, int drawableHeight);
   // Draws the list into `frame` (drawable pixels, origin top-left) and fills the rest of the drawable
   // with `band`.
   void render(const DrawList& list, int drawableWidth, int drawableHeight, Rect frame, Color4 band);

@@ -45,6 +45,11 @@ class Presenter {
   void draw(const DrawList& list, const Redraw& redraw, Size drawable, Rect frame, Color4 band);
   // The same with the game over the whole surface.
   void draw(const DrawList& list, const Redraw& redraw, Size drawable);
+  // Ahead of the first draw of `list` over the whole surface: its atlas page made, its pictures'
+  // places kept (GlesRenderer::prepare).
+  void prepare(const DrawList& list, Size drawable) {
+    renderer_->prepare(list, static_cast<int>(drawable.width), static_cast<int>(drawable.height));
+  }
 
   Surface surface() const { return surface_; }
   const RenderStats& stats() const { return renderer_->stats(); }

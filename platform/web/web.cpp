@@ -374,12 +374,19 @@ bool WebPlatform::launch() {
   if (!runner_.launch()) return false;
   installCallbacks();
   resize();
+  // What the first frame does before it needs the splash's pixels is done now, while the package
+  // comes: the splash's place in a new atlas page, and the accessible mirror of the screen.
+  engine().buildDrawList(scratch_);
+  presenter_->prepare(scratch_, drawable_);
+  publishMirror();
   return true;
 }
 
 bool WebPlatform::begin() {
   started_ = true;
-  wake();
+  // The first frame is drawn at once, in this task: in an animation frame its work (the splash's
+  // upload) would follow the wait for the display's next refresh, where now that wait follows it.
+  frame(emscripten_get_now());
   return true;
 }
 

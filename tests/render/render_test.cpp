@@ -1097,6 +1097,54 @@ TEST_F(RenderTest, PicturesGivenByRowsDrawAsTheirFilesDo) {
   EXPECT_TRUE(logged(R"(Renderer: the pixels of picture \"gone.png\" could not be had as it was uploaded)"));
 }
 
+// A first frame's atlas page made ahead, from its list alone, before any picture's pixels are asked
+// for (as the browser does while the splash's package comes), and the frame then drawn: the same
+// picture, page and uploads as the frame drawn with no page made ahead.
+TEST_F(RenderTest, AFirstFramesPageMadeAheadDrawsAsOneMadeInTheFrame) {
+  addPicture("ramp.png", rampImage(640, 480));
+  addPicture("white.png", solidImage(64, 64, {255, 255, 255}));
+  int taken = 0;
+  start([&](Layer* l) {
+    Pictures::DecodedSource counting;
+    counting.take = [&](std::string_view) -> std::optional<Image> {
+      ++taken;
+      return std::nullopt;
+    };
+    eng().pictures().setDecodedSource(std::move(counting));
+    addSprite(l, "ramp.png", {400, 400})->setScale(1.3f);
+    addSprite(l, "white.png", {800, 200});
+    Label* t = Label::createWithSystemFont("Made ahead", "Arial", 30, {400, 60}, HAlign::Left, VAlign::Center);
+    t->setPosition({700, 600});
+    l->addChild(t, 1);
+  }, {1136, 640});
+  DrawList list;
+  eng().buildDrawList(list);
+  TestFramebuffer target(1136, 640);
+  const auto draw = [&](bool ahead, RenderStats* stats) {
+    GlesRenderer renderer(eng().pictures());
+    std::string error;
+    EXPECT_TRUE(renderer.init(&error)) << error;
+    target.bind();
+    taken = 0;
+    if (ahead) {
+      EXPECT_TRUE(renderer.prepare(list, 1136, 640)) << "a page made ahead";
+      EXPECT_EQ(taken, 0) << "no pixels asked for ahead";
+    }
+    renderer.render(list, 1136, 640);
+    EXPECT_EQ(taken, 2);
+    *stats = renderer.stats();
+    EXPECT_FALSE(renderer.prepare(list, 1136, 640)) << "nothing to make ahead with a page alive";
+    return renderer.readPixels(1136, 640);
+  };
+  RenderStats inFrame, ahead;
+  const Image plain = draw(false, &inFrame), prepared = draw(true, &ahead);
+  EXPECT_EQ(ahead.pages, 1);
+  EXPECT_EQ(ahead.pages, inFrame.pages);
+  EXPECT_EQ(ahead.uploads, inFrame.uploads);
+  EXPECT_EQ(ahead.textureBytes, inFrame.textureBytes);
+  EXPECT_EQ(differingPixels(plain, prepared), 0u);
+}
+
 // A small screen in the game's manner (background, panels, buttons, text in both fonts with curly
 // quotes and dashes, shrink, tint, a half-faded panel and an additive glow), against its reference.
 TEST_F(RenderTest, TestSceneMatchesItsReference) {
