@@ -175,6 +175,7 @@ bool Font::init(std::string* error) {
     return fail("stb_truetype refused the font");
   }
   findPairSubtables();
+  indexPairCoverage();
   return true;
 }
 
@@ -415,13 +416,57 @@ int Font::gposKern(int g1, int g2) const {
     }
     return false;
   };
+  int value = 0;
+  if (pairIndexed_) {
+    for (const std::uint16_t s : pairSubtablesOf_[static_cast<std::size_t>(g1)]) {
+      if (pairAdjust(pairSubtables_[s], value)) {
+        return value;
+      }
+    }
+    return 0;
+  }
   for (const std::uint64_t sub : pairSubtables_) {
-    int value = 0;
     if (pairAdjust(sub, value)) {
       return value;
     }
   }
   return 0;
+}
+
+void Font::indexPairCoverage() {
+  // Every glyph a pair subtable's coverage table lists (a binary search there can find no other), so
+  // a query looks only at the subtables that may hold its first glyph; with real fonts' dozens of
+  // subtables, searching each one's coverage was most of a label's layout. A damaged table listing
+  // more than this many glyphs in all is not indexed, and every query searches every subtable.
+  constexpr std::size_t kMaxListed = std::size_t{1} << 18;
+  const Table t = gpos_;
+  std::vector<std::vector<std::uint16_t>> of(static_cast<std::size_t>(numGlyphs_));
+  std::size_t listed = 0;
+  for (std::size_t s = 0; s < pairSubtables_.size(); ++s) {
+    const std::uint64_t sub = pairSubtables_[s];
+    const std::uint64_t cov = sub + u16(t, sub + 2);
+    const std::uint16_t format = u16(t, cov);
+    const std::uint32_t count = u16(t, cov + 2);
+    const auto list = [&](std::uint32_t glyph) {
+      std::vector<std::uint16_t>& subs = of[glyph];
+      if (subs.empty() || subs.back() != s) subs.push_back(static_cast<std::uint16_t>(s));
+    };
+    for (std::uint32_t i = 0; i < count && (format == 1 || format == 2); ++i) {
+      std::uint32_t first = 0, last = 0;
+      if (format == 1) {
+        first = last = u16(t, cov + 4 + 2 * std::uint64_t(i));
+      } else {
+        first = u16(t, cov + 4 + 6 * std::uint64_t(i));
+        last = u16(t, cov + 4 + 6 * std::uint64_t(i) + 2);
+      }
+      for (std::uint32_t g = first; g <= last && g < static_cast<std::uint32_t>(numGlyphs_); ++g) {
+        if (++listed > kMaxListed) return;
+        list(g);
+      }
+    }
+  }
+  pairSubtablesOf_ = std::move(of);
+  pairIndexed_ = true;
 }
 
 void Font::findPairSubtables() {

@@ -67,6 +67,7 @@ class Font {
   std::uint32_t u32(Table t, std::uint64_t at) const;
   int gposKern(int g1, int g2) const;
   void findPairSubtables();
+  void indexPairCoverage();
   int kernTableKern(int g1, int g2) const;
 
   std::vector<unsigned char> data_;
@@ -76,6 +77,10 @@ class Font {
   // The GPOS pair-adjustment subtables in lookup order; real fonts have a few dozen at most.
   static constexpr std::size_t kMaxPairSubtables = 512;
   std::vector<std::uint64_t> pairSubtables_;
+  // By glyph: the positions in pairSubtables_ of the subtables whose coverage lists it, in lookup
+  // order (indexPairCoverage); pairIndexed_ false when the table was too large to index.
+  std::vector<std::vector<std::uint16_t>> pairSubtablesOf_;
+  bool pairIndexed_ = false;
   int cmapFormat_ = 0;
   int numGlyphs_ = 0, numHMetrics_ = 0, locaFormat_ = 0;
   int ascentUnits_ = 0, descentUnits_ = 0, lineGapUnits_ = 0;
