@@ -9,8 +9,12 @@
 // the page's long tasks. The script's own waits look at the game through its commands (`state`, `tree`,
 // `log`) every 50 ms, inside the stretch measured; each such call is recorded too, and the gaps are
 // given again without those a call of the script fell in (the game's work alone, the touches included).
+// Inside the stretch the waits look every HOWZAT_POLL_MS ms (50, as the tests' waits do; each look is
+// a `state` or a `tree`, a few ms at 4x, about 240 of them a run). At 250 ms a run sends about 64;
+// alternated with 50 at load 11-18 that missed as many display frames (20, 20, 24, 43, 22 against
+// 19, 26, 19, 44, 15).
 //
-//   HOWZAT_WEB_URL=http://127.0.0.1:PORT/ node tests/web/measure_frames.mjs [RUNS] [poll|phone|fifty]
+//   HOWZAT_WEB_URL=http://127.0.0.1:PORT/ [HOWZAT_POLL_MS=250] node tests/web/measure_frames.mjs [RUNS] [poll|phone|fifty]
 import fs from 'node:fs';
 
 import { chromium } from 'playwright-core';
@@ -29,6 +33,29 @@ const LIFELINES = {
 const LIFELINE = process.argv[3] || 'poll';
 if (!LIFELINES[LIFELINE]) throw new Error(`the lifeline is one of ${Object.keys(LIFELINES).join(', ')}`);
 if (!URL) throw new Error('HOWZAT_WEB_URL must give the address the build is served at');
+const POLL = Number(process.env.HOWZAT_POLL_MS || 50);
+if (!(POLL > 0)) throw new Error('HOWZAT_POLL_MS must be a number of milliseconds');
+
+// The waits of the stretch measured, as HowzatPage's but looking every POLL ms.
+function waits(page, game) {
+  const until = (fn, arg, what) => page.waitForFunction(fn, arg, { timeout: 120000, polling: POLL })
+    .then((h) => h.jsonValue())
+    .catch((e) => { throw new Error(`waiting for ${what}: ${e.message}`); });
+  return {
+    until,
+    scene: (name) => until((n) => window.__hz.run('state').scene === n, name, `scene ${name}`),
+    time: (t) => until((at) => window.__hz.run('state').t >= at, t, `game time ${t}`),
+    log: (prefix) => until((p) => {
+      window.__hz.drain();
+      return window.__hz.log.find((l) => l.text.startsWith(p)) || false;
+    }, prefix, `log line "${prefix}"`),
+    async tap(target) {
+      const [x, y, w, h] = (await game.waitStill(target, POLL)).box;
+      const p = await game.cssPoint(x + w / 2, y + h / 2);
+      await page.touchscreen.tap(p.x, p.y);
+    },
+  };
+}
 
 // Runs in the page: records each animation frame's start, its work and whether the frame before asked
 // for it; and the page's long tasks.
@@ -95,17 +122,18 @@ try {
       };
       window.__recording = true;
     });
-    await game.tapNode({ name: 'playButton' });
-    await game.waitScene('Playarea');
-    const drawnAt = (await game.waitLog('Generate Right Answer::', 0)).t;
-    await game.waitTime(drawnAt + 8);
-    await game.waitFor(() => window.__hz.run('state').game.phase === 'answering', null, 'the answers');
-    await game.tapNode({ name: `lifelineIcons[${LIFELINES[LIFELINE].icon}]` });
-    await game.waitFor(() => window.__hz.run('state').game.phase === 'popup', null, 'the lifeline popup');
-    await game.tapNode({ name: 'yesButton' });
-    await game.waitFor(LIFELINES[LIFELINE].done, null, `the lifeline (${LIFELINE})`);
+    const wait = waits(page, game);
+    await wait.tap({ name: 'playButton' });
+    await wait.scene('Playarea');
+    const drawnAt = (await wait.log('Generate Right Answer::')).t;
+    await wait.time(drawnAt + 8);
+    await wait.until(() => window.__hz.run('state').game.phase === 'answering', null, 'the answers');
+    await wait.tap({ name: `lifelineIcons[${LIFELINES[LIFELINE].icon}]` });
+    await wait.until(() => window.__hz.run('state').game.phase === 'popup', null, 'the lifeline popup');
+    await wait.tap({ name: 'yesButton' });
+    await wait.until(LIFELINES[LIFELINE].done, null, `the lifeline (${LIFELINE})`);
     const openAt = (await game.cmd('state')).t;
-    await game.waitTime(openAt + 3);
+    await wait.time(openAt + 3);
     const { frames, longTasks, calls } = await page.evaluate(() => {
       window.__recording = false;
       return { frames: window.__frames, longTasks: window.__longTasks, calls: window.__calls };
@@ -124,7 +152,7 @@ try {
     }
     const worst = frames.map((f, i) => ({ i, ...f })).sort((a, b) => b.work - a.work).slice(0, 5);
     console.log(`run ${run} (${LIFELINE}): CPU slowed 4x, ${PHONE.viewport.width} x ${PHONE.viewport.height} @${PHONE.deviceScaleFactor}, ` +
-                `load average ${load}: ${frames.length} frames, ${gaps.length} following one another`);
+                `load average ${load}, the script looking every ${POLL} ms: ${frames.length} frames, ${gaps.length} following one another`);
     console.log(`  frame to frame: median ${f1(percentile(gaps, 50))} ms, 99th percentile ${f1(percentile(gaps, 99))} ms, ` +
                 `worst ${f1(Math.max(...gaps))} ms; over 17 ms: ${gaps.filter((g) => g > 17).length}, ` +
                 `over 25 ms: ${gaps.filter((g) => g > 25).length}`);
