@@ -6,6 +6,7 @@
 //   node tests/web/second_visit.mjs [--runs N] [--first-only] [--trace DIR] URL [URL...]
 //     --first-only  times the first visit instead (the same profile, cache off)
 //     --trace DIR   writes a DevTools trace of each timed visit to DIR/<build>-<run>.json
+//     --visit N     times the Nth visit (2 unless given); the ones between stay 8 s on the menu
 //   A URL given as cdp:URL is waited for through the DevTools protocol alone, not by Playwright's
 //   waitForFunction, whose script (put into the page at its first call) is main-thread work too.
 import fs from 'node:fs';
@@ -16,12 +17,13 @@ import { chromium } from 'playwright-core';
 import { PHONE } from './howzat_page.mjs';
 
 const args = process.argv.slice(2);
-let runs = 5, firstOnly = false, traceDir = null;
+let runs = 5, firstOnly = false, traceDir = null, visit = 2;
 const urls = [];
 for (let i = 0; i < args.length; i++) {
   if (args[i] === '--runs') runs = Number(args[++i]);
   else if (args[i] === '--first-only') firstOnly = true;
   else if (args[i] === '--trace') traceDir = args[++i];
+  else if (args[i] === '--visit') visit = Number(args[++i]);
   else urls.push(args[i]);
 }
 if (!urls.length) {
@@ -103,6 +105,14 @@ for (let run = 0; run < runs; run++) {
       await page.waitForFunction(() => navigator.serviceWorker.controller !== null && window.howzatLoaded === true,
                                  null, { timeout: 120000, polling: 50 });
       await page.close();
+      for (let v = 3; v <= visit; v++) {
+        const between = await context.newPage();
+        await throttle(await context.newCDPSession(between));
+        await between.goto(url.replace(/^(cdp|ev):/, ''));
+        await between.waitForFunction(() => window.howzatLoaded === true && performance.now() > 8000, null,
+                                      { timeout: 120000, polling: 100 });
+        await between.close();
+      }
       figure = await timedVisit(context, url, trace);
     }
     results[b].push(figure.ms);
