@@ -12,6 +12,13 @@
 // frames drawn a second fall when the slowed main thread misses frames, and SwiftShader's threads
 // compete with every other process).
 //
+// Then, in the same browser and minutes, the floor under the menu's GPU figure: a bare page with a
+// WebGL canvas of the game's size and context attributes that changes its picture on the bounce's
+// schedule, changing one pixel (what Chromium costs to present those frames, whatever they hold),
+// then drawing two textured quads, filtered and blended as the renderer draws the backdrop and the
+// title, clipped to the title's box (what the title's fill costs the software GPU, whoever draws it).
+// Each is measured MENU_ROUNDS times, in turn.
+//
 //   HOWZAT_WEB_URL=http://127.0.0.1:PORT/ node tests/web/measure_rest.mjs [WINDOW [MENU_ROUNDS]]
 import fs from 'node:fs';
 
@@ -94,7 +101,108 @@ async function metrics(cdp) {
 
 // The frames the game has drawn (null before it runs). The command is sent only at a window's edges.
 async function drawn(page) {
-  return page.evaluate(() => (window.howzatReady ? JSON.parse(window.howzatCommand('renderstats')).framesDrawn : null));
+  return page.evaluate(() => (window.howzatReady ? JSON.parse(window.howzatCommand('renderstats')).framesDrawn
+                                                 : window.__changed ?? null));
+}
+
+// The bare page: a canvas `width` x `height` (the game's drawing buffer) that changes its picture in
+// every animation frame of the first 0.73 s of every 4 s, as the title bounces, and asks for none in
+// between. With `box` ([x, y, w, h], GL pixels), each
+// changed frame draws a 1024 x 768 opaque picture then a 640 x 320 translucent one, each stretched
+// over the canvas and filtered, premultiplied and blended, clipped to the box; else it clears one
+// pixel. Counts its changed frames in window.__changed.
+function floorPage({ width, height, box }) {
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  canvas.style.cssText = `display:block;margin:0 auto;height:100vh;width:${width / devicePixelRatio}px`;
+  document.body.style.cssText = 'margin:0;background:#000;overflow:hidden';
+  document.body.appendChild(canvas);
+  const gl = canvas.getContext('webgl', { alpha: false, depth: true, stencil: true, antialias: false,
+                                          premultipliedAlpha: true, preserveDrawingBuffer: true });
+  gl.clearColor(0.2, 0.3, 0.4, 1);
+  gl.clear(gl.COLOR_BUFFER_BIT);
+  gl.enable(gl.SCISSOR_TEST);
+  const pictures = [];
+  if (box) {
+    const shader = (type, source) => {
+      const s = gl.createShader(type);
+      gl.shaderSource(s, source);
+      gl.compileShader(s);
+      return s;
+    };
+    const program = gl.createProgram();
+    gl.attachShader(program, shader(gl.VERTEX_SHADER,
+      'attribute vec2 aPos; attribute vec2 aUv; varying vec2 vUv; void main() { vUv = aUv; gl_Position = vec4(aPos, 0.0, 1.0); }'));
+    gl.attachShader(program, shader(gl.FRAGMENT_SHADER,
+      'precision mediump float; uniform sampler2D uTexture; varying vec2 vUv; void main() { gl_FragColor = texture2D(uTexture, vUv); }'));
+    gl.bindAttribLocation(program, 0, 'aPos');
+    gl.bindAttribLocation(program, 1, 'aUv');
+    gl.linkProgram(program);
+    gl.useProgram(program);
+    for (const [w, h, opaque] of [[1024, 768, true], [640, 320, false]]) {
+      const px = new Uint8Array(w * h * 4);
+      for (let i = 0; i < px.length; i += 4) {
+        const a = opaque ? 255 : (i * 7) % 256;  // premultiplied: no channel above alpha
+        px[i] = (i * 13) % (a + 1);
+        px[i + 1] = (i * 5) % (a + 1);
+        px[i + 2] = a >> 1;
+        px[i + 3] = a;
+      }
+      const texture = gl.createTexture();
+      gl.bindTexture(gl.TEXTURE_2D, texture);
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, w, h, 0, gl.RGBA, gl.UNSIGNED_BYTE, px);
+      for (const [name, value] of [[gl.TEXTURE_MIN_FILTER, gl.LINEAR], [gl.TEXTURE_MAG_FILTER, gl.LINEAR],
+                                   [gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE], [gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE]]) {
+        gl.texParameteri(gl.TEXTURE_2D, name, value);
+      }
+      pictures.push(texture);
+    }
+    gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 0, 1, 1, -1, 1, 1, 1, 1, 1, 0, -1, -1, 0, 1, 1, 1, 1, 0, -1, 1, 0, 0]),
+                  gl.STATIC_DRAW);
+    gl.enableVertexAttribArray(0);
+    gl.enableVertexAttribArray(1);
+    gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 16, 0);
+    gl.vertexAttribPointer(1, 2, gl.FLOAT, false, 16, 8);
+    gl.enable(gl.BLEND);
+    gl.blendFunc(gl.ONE, gl.ONE_MINUS_SRC_ALPHA);
+  }
+  window.__changed = 0;
+  const frame = (t) => {
+    if (t % 4000 < 730) {
+      if (box) {
+        gl.scissor(...box);
+        for (const texture of pictures) {
+          gl.bindTexture(gl.TEXTURE_2D, texture);
+          gl.drawArrays(gl.TRIANGLES, 0, 6);
+        }
+      } else {
+        gl.scissor(100, 100, 1, 1);
+        gl.clearColor(Math.random(), 0.3, 0.4, 1);
+        gl.clear(gl.COLOR_BUFFER_BIT);
+      }
+      ++window.__changed;
+      requestAnimationFrame(frame);
+    } else {
+      // Asleep until the next bounce, as the game is.
+      setTimeout(() => requestAnimationFrame(frame), 4000 - (t % 4000));
+    }
+  };
+  requestAnimationFrame(frame);
+}
+
+// The title's box on the canvas in GL pixels (origin bottom-left), half way through its bounce (at
+// 1.05 times its size at rest, from 1 to 1.1), and the canvas's size.
+async function titleBox(page) {
+  const [x, y, w, h] = await page.evaluate(() => window.__hz.locate({ name: 'titleSprite' }).box);
+  return page.evaluate(([x, y, w, h]) => {
+    const c = document.getElementById('canvas');
+    const sx = c.width / 1024, sy = c.height / 768, grow = 0.025;
+    const x0 = (x - w * grow) * sx, y0 = (y - h * grow) * sy, x1 = (x + w * (1 + grow)) * sx, y1 = (y + h * (1 + grow)) * sy;
+    return { width: c.width, height: c.height,
+             box: [Math.floor(x0), Math.floor(y0), Math.ceil(x1) - Math.floor(x0), Math.ceil(y1) - Math.floor(y0)] };
+  }, [x, y, w, h]);
 }
 
 async function measure(page, cdp, what, seconds = WINDOW) {
@@ -148,9 +256,18 @@ try {
   for (let round = 0; round < MENU_ROUNDS; ++round) {
     await measure(page, cdp, `the menu (its title bounces; ${MENU_WINDOW} s)`, MENU_WINDOW);
   }
+  const title = await titleBox(page);
   const drawnAt = await startGame(game);
   await game.waitTime(drawnAt + 10);
   await measure(page, cdp, 'a question waiting for its answer');
+  for (let round = 0; round < MENU_ROUNDS; ++round) {
+    for (const [what, box] of [['one pixel', null], [`two filtered pictures over the title's box (${title.box[2]} x ${title.box[3]})`, title.box]]) {
+      await page.goto('about:blank');
+      await page.evaluate(floorPage, { width: title.width, height: title.height, box });
+      await page.waitForTimeout(1000);
+      await measure(page, cdp, `a bare ${title.width} x ${title.height} canvas on the bounce's schedule: ${what}`, MENU_WINDOW);
+    }
+  }
   console.log(`\nGPU process CPU a second by thread (SwiftShader's workers summed as one name):\n${threads.join('\n')}`);
   if (game.errors.length) console.log(`page errors: ${game.errors.join('; ')}`);
 } finally {
