@@ -16,18 +16,24 @@
 
 namespace {
 
-void BM_PlayScreenPollFrame(benchmark::State& state) {
+// The game launched headless on the built assets, from its first state.
+std::unique_ptr<hz::Headless> launchGame() {
   restoreInitialState();
   hz::HeadlessOptions options;
   options.assets = HOWZAT_BENCH_ASSET_DIR;
-  hz::Headless platform(options, createApplication());
-  platform.launch();
-  bench::PollScene scene(platform);
+  auto platform = std::make_unique<hz::Headless>(options, createApplication());
+  platform->launch();
+  return platform;
+}
+
+void BM_PlayScreenPollFrame(benchmark::State& state) {
+  const std::unique_ptr<hz::Headless> platform = launchGame();
+  bench::PollScene scene(*platform);
   if (!scene.ok()) {
     state.SkipWithError(scene.error().c_str());
     return;
   }
-  hz::Engine& engine = platform.engine();
+  hz::Engine& engine = platform->engine();
   hz::DrawList list;
   for (auto _ : state) {
     scene.keepGoing();
@@ -47,11 +53,7 @@ namespace {
 // of a played game are: how much it costs to find out that a frame is the same as the one drawn.
 struct AnsweringScreen {
   AnsweringScreen() {
-    restoreInitialState();
-    hz::HeadlessOptions options;
-    options.assets = HOWZAT_BENCH_ASSET_DIR;
-    platform = std::make_unique<hz::Headless>(options, createApplication());
-    platform->launch();
+    platform = launchGame();
     for (const char* line : {"frames 60", "step 2.6", "tapnode playButton", "step 2", "step 8.5"}) {
       platform->command(line);
     }
@@ -112,13 +114,9 @@ BENCHMARK(BM_StillFrameHash);
 // out and shrunk to their boxes, the first question drawn, the panels of the lifelines. Untimed, each
 // screen then replaces the one before it, which goes with its timeline.
 void BM_PlayScreenCreation(benchmark::State& state) {
-  restoreInitialState();
-  hz::HeadlessOptions options;
-  options.assets = HOWZAT_BENCH_ASSET_DIR;
-  hz::Headless platform(options, createApplication());
-  platform.launch();
-  for (const char* line : {"frames 60", "step 2.6"}) platform.command(line);
-  hz::Engine& engine = platform.engine();
+  const std::unique_ptr<hz::Headless> platform = launchGame();
+  for (const char* line : {"frames 60", "step 2.6"}) platform->command(line);
+  hz::Engine& engine = platform->engine();
   for (auto _ : state) {
     hz::Scene* screen = Playarea::createScene();
     state.PauseTiming();
