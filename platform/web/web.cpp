@@ -77,8 +77,9 @@ class WebPlatform {
 
   // Starts the game in short tasks, one after another and after the program's own, so the page is
   // not held up long by any: the WebGL context, the engine, the renderer (its shaders), the game's
-  // launch (while the page still fetches the splash's package, which it asks for after the program),
-  // then, once the package is in and its pictures decoded, the first frame, in an animation frame
+  // launch (while the page still fetches the splash's package, which it asks for after the program;
+  // the launch also makes the first frame's atlas page and writes the mirror), then, once the package
+  // is in and its pictures decoded, the first frame, drawn at once in the task that finds them so
   // (its renderer uploads the splash from the page's pixels). A step that fails logs why and the
   // rest do not run.
   void start();
