@@ -14,20 +14,13 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 
-import { HowzatPage, PHONE, WEB_BUILD, chromiumForTests, serveFolder } from './howzat_page.mjs';
+import { HowzatPage, MOBILE, PHONE, WEB_BUILD, chromiumForTests, mobileNetwork, serveFolder } from './howzat_page.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
 const URL = process.env.HOWZAT_WEB_URL;
 const OUTPUT = path.join(root, 'build', 'web-tests');
 
-// The mobile test profile.
-const MOBILE = {
-  latencyMs: 150,
-  downBytesPerS: (1.6e6 / 8),
-  upBytesPerS: (750e3 / 8),
-  cpuSlowdown: 4,
-};
 // Play's target counts from the first frame: the game's own timeline from it to Play at rest is 3.5 s
 // (the splash's second, Play's 1.5 s wait and 1 s fly-in), so Play may come no later than that.
 const TARGET = { firstFrameMs: 2000, playAfterFirstFrameMs: 3500, wireBytes: 1.0e6, secondFirstFrameMs: 1000,
@@ -41,14 +34,7 @@ function figure(name, value, unit, target, met) {
 
 // Throttles a page (or worker) session and counts the bytes its requests took on the wire.
 async function profile(cdp, wire) {
-  await cdp.send('Network.enable');
-  await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
-  await cdp.send('Network.emulateNetworkConditions', {
-    offline: false,
-    latency: MOBILE.latencyMs,
-    downloadThroughput: MOBILE.downBytesPerS,
-    uploadThroughput: MOBILE.upBytesPerS,
-  });
+  await mobileNetwork(cdp);
   const urls = new Map();
   let start = null;
   cdp.on('Network.requestWillBeSent', (e) => {

@@ -24,6 +24,32 @@ export const PHONE = {
   hasTouch: true,
   isMobile: true,
 };
+// The mobile test profile: a slow 4G line and a phone's CPU.
+export const MOBILE = {
+  latencyMs: 150,
+  downBytesPerS: (1.6e6 / 8),
+  upBytesPerS: (750e3 / 8),
+  cpuSlowdown: 4,
+};
+// Puts a page's (or a worker's) session on the mobile profile's network, the browser cache off.
+export async function mobileNetwork(cdp) {
+  await cdp.send('Network.enable');
+  await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false,
+    latency: MOBILE.latencyMs,
+    downloadThroughput: MOBILE.downBytesPerS,
+    uploadThroughput: MOBILE.upBytesPerS,
+  });
+}
+// Run in the page: resolves once its game is up (the howzatready event, or window.howzatReady already
+// true), with nothing of the harness's put into the page but the listener.
+export function gameUp() {
+  return new Promise((resolve) => {
+    if (window.howzatReady === true) resolve(true);
+    else window.addEventListener('howzatready', () => resolve(true));
+  });
+}
 const DESIGN = { width: 1024, height: 768 };
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 // The browser build the tests run against, and the folder they write into.
@@ -133,10 +159,7 @@ export class HowzatPage {
 
   // Until the page says its game is up (the howzatready event, or window.howzatReady already true).
   async untilReady() {
-    const ready = this.page.evaluate(() => new Promise((resolve) => {
-      if (window.howzatReady === true) resolve();
-      else window.addEventListener('howzatready', () => resolve());
-    }));
+    const ready = this.page.evaluate(gameUp);
     let timer;
     const stuck = new Promise((_, reject) => {
       timer = setTimeout(() => reject(new Error(`the game did not start in ${WAIT / 1000} s`)), WAIT);

@@ -3,18 +3,19 @@
 // installs the service worker; the first page is then closed and a second one, CPU 4x, is timed.
 // Prints each run's figure and, per build, the median and the range.
 //
-//   node tests/web/second_visit.mjs [--runs N] [--first-only] [--trace DIR] URL [URL...]
+//   node tests/web/second_visit.mjs [--runs N] [--first-only] [--trace DIR] [--visit N] URL [URL...]
 //     --first-only  times the first visit instead (the same profile, cache off)
 //     --trace DIR   writes a DevTools trace of each timed visit to DIR/<build>-<run>.json
 //     --visit N     times the Nth visit (2 unless given); the ones between stay 8 s on the menu
-//   A URL given as cdp:URL is waited for through the DevTools protocol alone, not by Playwright's
+//   A URL given as cdp:URL is waited for through the DevTools protocol alone, one given as ev:URL by
+//   Playwright's evaluate of a listener for the page's event, either not by Playwright's
 //   waitForFunction, whose script (put into the page at its first call) is main-thread work too.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
-import { PHONE } from './howzat_page.mjs';
+import { MOBILE, PHONE, gameUp, mobileNetwork } from './howzat_page.mjs';
 
 const args = process.argv.slice(2);
 let runs = 5, firstOnly = false, traceDir = null, visit = 2;
@@ -27,17 +28,13 @@ for (let i = 0; i < args.length; i++) {
   else urls.push(args[i]);
 }
 if (!urls.length) {
-  console.error('usage: node tests/web/second_visit.mjs [--runs N] [--first-only] [--trace DIR] URL [URL...]');
+  console.error('usage: node tests/web/second_visit.mjs [--runs N] [--first-only] [--trace DIR] [--visit N] URL [URL...]');
   process.exit(2);
 }
 
 async function throttle(cdp) {
-  await cdp.send('Network.enable');
-  await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
-  await cdp.send('Network.emulateNetworkConditions', {
-    offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8,
-  });
-  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  await mobileNetwork(cdp);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: MOBILE.cpuSlowdown });
 }
 
 const CATEGORIES = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8', 'v8.wasm',
@@ -59,12 +56,12 @@ async function timedVisit(context, url, tracePath) {
   if (url.startsWith('cdp:')) {
     await page.goto(url.slice(4));
     await cdp.send('Runtime.evaluate', {
-      expression: "new Promise((r) => window.howzatReady ? r(true) : addEventListener('howzatready', () => r(true)))",
+      expression: `(${gameUp})()`,
       awaitPromise: true,
     });
   } else if (url.startsWith('ev:')) {
     await page.goto(url.slice(3));
-    await page.evaluate(() => new Promise((r) => window.howzatReady ? r(true) : addEventListener('howzatready', () => r(true))));
+    await page.evaluate(gameUp);
   } else {
     await page.goto(url);
     await page.waitForFunction(() => window.howzatReady === true, null, { timeout: 120000 });
